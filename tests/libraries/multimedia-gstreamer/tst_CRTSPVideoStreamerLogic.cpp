@@ -1,0 +1,479 @@
+#include "CGstMultimediaLibrary.h"
+#include "CGstVideoSurfaceSink.h"
+#include "CH264StreamingPipeline.h"
+#include "CRTSPVideoStreamerLogic.h"
+#include "RtspPeer.h"
+#include "TestVideoSurface.h"
+
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QtTest>
+
+using Ulx::MultimediaTypes;
+using Ulx::Multimedia::CImageMetaData;
+using Ulx::Multimedia::CRTSPVideoStreamerLogic;
+
+namespace {
+
+const QByteArray ByteStreamCaps = "video/x-h264, stream-format=(string)byte-stream, alignment=(string)nal";
+const QByteArray AvcCaps = "video/x-h264, stream-format=(string)avc, alignment=(string)au";
+const int FirstFrameWait = 20000;
+
+// Records every state the logic passes through, in order.
+class StateRecorder : public QObject
+{
+public:
+    explicit StateRecorder(CRTSPVideoStreamerLogic* logic)
+    {
+        connect(logic, &CRTSPVideoStreamerLogic::stateChanged, this, [this, logic] { states << logic->state(); });
+    }
+    QList<MultimediaTypes::StreamingState> states;
+};
+
+} // namespace
+
+class tst_CRTSPVideoStreamerLogic : public QObject
+{
+    Q_OBJECT
+
+private:
+    void configure(CRTSPVideoStreamerLogic& logic, const QString& url, const QByteArray& caps = ByteStreamCaps)
+    {
+        logic.setStreamUrl(url);
+        logic.setStreamCaps(caps);
+        logic.setLatency(100);
+    }
+
+    bool waitForState(CRTSPVideoStreamerLogic& logic, MultimediaTypes::StreamingState state, int timeout)
+    {
+        QSignalSpy spy(&logic, &CRTSPVideoStreamerLogic::stateChanged);
+        QDeadlineTimer deadline(timeout);
+        while (logic.state() != state && !deadline.hasExpired())
+            spy.wait(int(qMax<qint64>(1, deadline.remainingTime())));
+        return logic.state() == state;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        int argc = 0;
+        QVERIFY(Ulx::GStreamer::CGstMultimediaLibrary::initialize(&argc, nullptr));
+    }
+
+    void defaults()
+    {
+        CRTSPVideoStreamerLogic logic;
+        QCOMPARE(logic.state(), MultimediaTypes::StreamingStopped);
+        QCOMPARE(logic.imageOutputFormat(), MultimediaTypes::ImageOutputFormatPNG);
+        QVERIFY(logic.videoSurfaceSink() != nullptr);
+        QVERIFY(logic.videoOutputEnabled());
+        QCOMPARE(CRTSPVideoStreamerLogic::DefaultRetryInterval, 3000);
+        QCOMPARE(CRTSPVideoStreamerLogic::MaxRetries, 8);
+    }
+
+    void liveStreamReachesTheSurfaceWithTheFullStateSequence()
+    {
+        RtspPeer peer({ "--width", "320", "--height", "240", "--fps", "25" });
+        QVERIFY(peer.start());
+        CRTSPVideoStreamerLogic logic;
+        TestVideoSurface surface;
+        logic.videoSurfaceSink()->setVideoSurface(&surface);
+        logic.videoSurfaceSink()->setMeasurementInterval(500);
+        StateRecorder recorder(&logic);
+        configure(logic, peer.url("/stream"));
+
+        logic.start();
+        QCOMPARE(logic.state(), MultimediaTypes::StreamingStarting);
+        QVERIFY(waitForState(logic, MultimediaTypes::StreamingRunning, FirstFrameWait));
+        QTRY_VERIFY_WITH_TIMEOUT(surface.frameCount >= 10, FirstFrameWait);
+        QCOMPARE(surface.startedFormat.frameSize(), QSize(320, 240));
+        QCOMPARE(surface.startedFormat.pixelFormat(), QVideoFrame::Format_YUV420P);
+        QCOMPARE(logic.videoSurfaceSink()->frameSize(), QSize(320, 240));
+        QCOMPARE(surface.lastFrame.size(), QSize(320, 240));
+        QVERIFY(logic.streamCapsString().startsWith("video/x-h264"));
+        // 25 fps over a 500 ms window: about 12 frames (loose bounds for loaded test machines).
+        QTRY_VERIFY_WITH_TIMEOUT(logic.videoSurfaceSink()->measuredFrameRate() >= 6, FirstFrameWait);
+        QVERIFY(logic.videoSurfaceSink()->measuredFrameRate() <= 20);
+
+        logic.stop();
+        QCOMPARE(logic.state(), MultimediaTypes::StreamingStopping);
+        QVERIFY(waitForState(logic, MultimediaTypes::StreamingStopped, FirstFrameWait));
+        QCOMPARE(recorder.states,
+                 (QList<MultimediaTypes::StreamingState> { MultimediaTypes::StreamingStarting,
+                                                           MultimediaTypes::StreamingRunning,
+                                                           MultimediaTypes::StreamingStopping,
+                                                           MultimediaTypes::StreamingStopped }));
+        QVERIFY(!surface.isActive());
+    }
+
+    void refusedPortRetriesEightTimesThenReportsOneConnectionError()
+    {
+        const int port = RtspPeer::refusedPort();
+        QVERIFY(port > 0);
+        CRTSPVideoStreamerLogic logic;
+        const int interval = 100;
+        logic.setRetryInterval(interval);
+        configure(logic, QStringLiteral("rtsp://127.0.0.1:%1/stream").arg(port));
+        QSignalSpy errors(&logic, &CRTSPVideoStreamerLogic::errorOccurred);
+        StateRecorder recorder(&logic);
+
+        logic.start();
+        QVERIFY(logic.pipeline() != nullptr);
+        QSignalSpy pipelineErrors(logic.pipeline(), &Ulx::GStreamer::CH264StreamingPipeline::pipelineErrorOccurred);
+        QList<qint64> errorTimes;
+        QElapsedTimer clock;
+        clock.start();
+        connect(logic.pipeline(), &Ulx::GStreamer::CH264StreamingPipeline::pipelineErrorOccurred, this,
+                [&] { errorTimes << clock.elapsed(); });
+
+        QVERIFY(errors.wait(60000));
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).value<MultimediaTypes::StreamingError>(), MultimediaTypes::StreamingErrorConnection);
+        // One failed attempt, eight retries.
+        QCOMPARE(pipelineErrors.count(), 9);
+        for (int i = 1; i < errorTimes.size(); ++i)
+            QVERIFY2(errorTimes[i] - errorTimes[i - 1] >= interval - 1,
+                     qPrintable(QStringLiteral("retry %1 after %2 ms").arg(i).arg(errorTimes[i] - errorTimes[i - 1])));
+        QVERIFY(waitForState(logic, MultimediaTypes::StreamingStopped, FirstFrameWait));
+        QCOMPARE(recorder.states,
+                 (QList<MultimediaTypes::StreamingState> { MultimediaTypes::StreamingStarting,
+                                                           MultimediaTypes::StreamingStopping,
+                                                           MultimediaTypes::StreamingStopped }));
+        QCOMPARE(logic.retryCount(), 0);
+    }
+
+    void stopWhileWaitingForARetryStopsAtOnce()
+    {
+        const int port = RtspPeer::refusedPort();
+        CRTSPVideoStreamerLogic logic;
+        logic.setRetryInterval(600000);
+        configure(logic, QStringLiteral("rtsp://127.0.0.1:%1/stream").arg(port));
+        logic.start();
+        QSignalSpy pipelineErrors(logic.pipeline(), &Ulx::GStreamer::CH264StreamingPipeline::pipelineErrorOccurred);
+        QVERIFY(pipelineErrors.wait(FirstFrameWait));
+        QCOMPARE(logic.state(), MultimediaTypes::StreamingStarting);
+        QTRY_COMPARE_WITH_TIMEOUT(logic.pipeline()->state(), int(GST_STATE_NULL), FirstFrameWait);
+
+        logic.stop();
+        QCOMPARE(logic.state(), MultimediaTypes::StreamingStopped);
+        // And it can start again.
+        logic.start();
+        QCOMPARE(logic.state(), MultimediaTypes::StreamingStarting);
+        logic.stop();
+        QVERIFY(waitForState(logic, MultimediaTypes::StreamingStopped, FirstFrameWait));
+    }
+
+    void retrySucceedsOnceTheCameraComesUp()
+    {
+        const int port = RtspPeer::refusedPort();
+        CRTSPVideoStreamerLogic logic;
+        logic.setRetryInterval(200);
+        configure(logic, QStringLiteral("rtsp://127.0.0.1:%1/stream").arg(port));
+        QSignalSpy errors(&logic, &CRTSPVideoStreamerLogic::errorOccurred);
+        logic.start();
+        QSignalSpy pipelineErrors(logic.pipeline(), &Ulx::GStreamer::CH264StreamingPipeline::pipelineErrorOccurred);
+        QVERIFY(pipelineErrors.wait(FirstFrameWait));
+        QVERIFY(logic.retryCount() >= 1);
+
+        RtspPeer peer({ "--port", QString::number(port) });
+        if (!peer.start())
+            QSKIP("the freed port was taken by another process");
+        QVERIFY(waitForState(logic, MultimediaTypes::StreamingRunning, 60000));
+        QCOMPARE(logic.retryCount(), 0);
+        QCOMPARE(errors.count(), 0);
+        logic.stop();
+        QVERIFY(waitForState(logic, MultimediaTypes::StreamingStopped, FirstFrameWait));
+    }
+
+    void startOutsideStoppedDoesNothing()
+    {
+        RtspPeer peer;
+        QVERIFY(peer.start());
+        CRTSPVideoStreamerLogic logic;
+        configure(logic, peer.url("/cam0_0"));
+        logic.start();
+        QVERIFY(waitForState(logic, MultimediaTypes::StreamingRunning, FirstFrameWait));
+        auto* pipeline = logic.pipeline();
+        QSignalSpy states(&logic, &CRTSPVideoStreamerLogic::stateChanged);
+        logic.start();
+        QCOMPARE(logic.pipeline(), pipeline);
+        QCOMPARE(logic.state(), MultimediaTypes::StreamingRunning);
+        QCOMPARE(states.count(), 0);
+
+        // A start while stopping must not bring the pipeline back up.
+        logic.stop();
+        logic.start();
+        QCOMPARE(logic.state(), MultimediaTypes::StreamingStopping);
+        QVERIFY(waitForState(logic, MultimediaTypes::StreamingStopped, FirstFrameWait));
+        QCoreApplication::processEvents();
+        QCOMPARE(logic.pipeline(), pipeline);
+        QCOMPARE(pipeline->state(), int(GST_STATE_NULL));
+        QCOMPARE(logic.state(), MultimediaTypes::StreamingStopped);
+    }
+
+    void unknownSystemTypeReportsAnError()
+    {
+        CRTSPVideoStreamerLogic logic;
+        QSignalSpy errors(&logic, &CRTSPVideoStreamerLogic::errorOccurred);
+        QSignalSpy states(&logic, &CRTSPVideoStreamerLogic::stateChanged);
+        logic.start();
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).value<MultimediaTypes::StreamingError>(), MultimediaTypes::StreamingErrorInternal);
+        QCOMPARE(logic.state(), MultimediaTypes::StreamingStopped);
+        QCOMPARE(states.count(), 0);
+
+        logic.setStreamUrl(QStringLiteral("rtsp://127.0.0.1:1/stream"));
+        logic.start();
+        QCOMPARE(errors.count(), 2);
+        QCOMPARE(logic.state(), MultimediaTypes::StreamingStopped);
+    }
+
+    void aPipelineThatCannotBeBuiltEndsStopped()
+    {
+        CRTSPVideoStreamerLogic logic;
+        logic.setRetryInterval(1);
+        configure(logic, QStringLiteral("rtsp://127.0.0.1:1/stream"), "not caps (");
+        QSignalSpy errors(&logic, &CRTSPVideoStreamerLogic::errorOccurred);
+        StateRecorder recorder(&logic);
+        logic.start();
+        QVERIFY(errors.wait(FirstFrameWait));
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).value<MultimediaTypes::StreamingError>(), MultimediaTypes::StreamingErrorInternal);
+        // Never built, so no NULL report will come: the stop is complete at once.
+        QCOMPARE(logic.state(), MultimediaTypes::StreamingStopped);
+        QCOMPARE(recorder.states,
+                 (QList<MultimediaTypes::StreamingState> { MultimediaTypes::StreamingStarting,
+                                                           MultimediaTypes::StreamingStopping,
+                                                           MultimediaTypes::StreamingStopped }));
+    }
+
+    void pauseAndResumeWithStopOnPause()
+    {
+        RtspPeer peer;
+        QVERIFY(peer.start());
+        CRTSPVideoStreamerLogic logic;
+        TestVideoSurface surface;
+        logic.videoSurfaceSink()->setVideoSurface(&surface);
+        configure(logic, peer.url("/liveRTSP/av2"), AvcCaps);
+        logic.setRtspOverTcp(true);
+        logic.setStopStreamOnPause(true);
+        logic.setPreferSoftwareDecoding(true);
+        logic.start();
+        QVERIFY(waitForState(logic, MultimediaTypes::StreamingRunning, FirstFrameWait));
+        // The recording branch always carries byte-stream access units, whatever the camera sends.
+        QVERIFY(logic.streamCapsString().contains("stream-format=(string)byte-stream"));
+
+        logic.pause();
+        QCOMPARE(logic.state(), MultimediaTypes::StreamingPaused);
+        QTRY_COMPARE_WITH_TIMEOUT(logic.pipeline()->state(), int(GST_STATE_NULL), FirstFrameWait);
+        QCOMPARE(logic.state(), MultimediaTypes::StreamingPaused);
+
+        // A still while paused is ignored without a signal.
+        QTemporaryDir dir;
+        QSignalSpy captured(&logic, &CRTSPVideoStreamerLogic::imageCaptured);
+        QSignalSpy errors(&logic, &CRTSPVideoStreamerLogic::errorOccurred);
+        logic.captureImage(dir.filePath("paused.png"), CImageMetaData());
+        QCOMPARE(captured.count() + errors.count(), 0);
+
+        const int framesBefore = surface.frameCount;
+        logic.resume();
+        QCOMPARE(logic.state(), MultimediaTypes::StreamingResuming);
+        QVERIFY(waitForState(logic, MultimediaTypes::StreamingRunning, FirstFrameWait));
+        QTRY_VERIFY_WITH_TIMEOUT(surface.frameCount > framesBefore, FirstFrameWait);
+
+        // Paused at NULL: a stop has nothing to wait for.
+        logic.pause();
+        QTRY_COMPARE_WITH_TIMEOUT(logic.pipeline()->state(), int(GST_STATE_NULL), FirstFrameWait);
+        logic.stop();
+        QCOMPARE(logic.state(), MultimediaTypes::StreamingStopped);
+    }
+
+    void pauseAndResumeKeepsTheSession()
+    {
+        RtspPeer peer;
+        QVERIFY(peer.start());
+        CRTSPVideoStreamerLogic logic;
+        TestVideoSurface surface;
+        logic.videoSurfaceSink()->setVideoSurface(&surface);
+        configure(logic, peer.url("/stream"));
+        logic.start();
+        QVERIFY(waitForState(logic, MultimediaTypes::StreamingRunning, FirstFrameWait));
+        QTRY_COMPARE_WITH_TIMEOUT(logic.pipeline()->state(), int(GST_STATE_PLAYING), FirstFrameWait);
+        logic.pause();
+        QCOMPARE(logic.state(), MultimediaTypes::StreamingPaused);
+        QTRY_COMPARE_WITH_TIMEOUT(logic.pipeline()->state(), int(GST_STATE_PAUSED), FirstFrameWait);
+        const int frames = surface.frameCount;
+        logic.resume();
+        QCOMPARE(logic.state(), MultimediaTypes::StreamingResuming);
+        QVERIFY(waitForState(logic, MultimediaTypes::StreamingRunning, FirstFrameWait));
+        QTRY_VERIFY_WITH_TIMEOUT(surface.frameCount > frames + 3, FirstFrameWait);
+        logic.stop();
+        QVERIFY(waitForState(logic, MultimediaTypes::StreamingStopped, FirstFrameWait));
+    }
+
+    void credentialsAndTheOpenUserForm()
+    {
+        RtspPeer peer;
+        QVERIFY(peer.start());
+        const QStringList urls { QStringLiteral("rtsp://ZP:9274@127.0.0.1:%1").arg(peer.authPort()),
+                                 QStringLiteral("rtsp://:@127.0.0.1:%1/0").arg(peer.port()) };
+        for (const QString& url : urls) {
+            CRTSPVideoStreamerLogic logic;
+            configure(logic, url);
+            logic.start();
+            QVERIFY2(waitForState(logic, MultimediaTypes::StreamingRunning, FirstFrameWait), qPrintable(url));
+            logic.stop();
+            QVERIFY(waitForState(logic, MultimediaTypes::StreamingStopped, FirstFrameWait));
+        }
+    }
+
+    void serverKilledMidStream()
+    {
+        RtspPeer peer;
+        QVERIFY(peer.start());
+        CRTSPVideoStreamerLogic logic;
+        configure(logic, peer.url("/stream"));
+        logic.setRtspOverTcp(true);
+        logic.start();
+        QVERIFY(waitForState(logic, MultimediaTypes::StreamingRunning, FirstFrameWait));
+        QSignalSpy errors(&logic, &CRTSPVideoStreamerLogic::errorOccurred);
+        peer.kill();
+        QVERIFY(waitForState(logic, MultimediaTypes::StreamingStopped, 60000));
+    }
+
+    void stillsArePngAndJpegOfTheStreamSize()
+    {
+        RtspPeer peer({ "--width", "320", "--height", "240" });
+        QVERIFY(peer.start());
+        QTemporaryDir dir;
+        CRTSPVideoStreamerLogic logic;
+        TestVideoSurface surface;
+        logic.videoSurfaceSink()->setVideoSurface(&surface);
+        configure(logic, peer.url("/stream"));
+        logic.start();
+        QVERIFY(waitForState(logic, MultimediaTypes::StreamingRunning, FirstFrameWait));
+        QTRY_VERIFY_WITH_TIMEOUT(surface.frameCount > 0, FirstFrameWait);
+        QSignalSpy captured(&logic, &CRTSPVideoStreamerLogic::imageCaptured);
+        QSignalSpy errors(&logic, &CRTSPVideoStreamerLogic::errorOccurred);
+
+        // PNG completes before captureImage returns.
+        CImageMetaData metaData;
+        metaData.setComment(QStringLiteral("Manhole 12, crack at 3.4 m"));
+        metaData.setLatitude(47.5);
+        const QString png = dir.filePath("still.png");
+        logic.captureImage(png, metaData);
+        QCOMPARE(captured.count(), 1);
+        QCOMPARE(captured.at(0).at(0).toString(), png);
+        QImageReader pngReader(png);
+        QCOMPARE(pngReader.size(), QSize(320, 240));
+        QCOMPARE(pngReader.text("Description"), QStringLiteral("Manhole 12, crack at 3.4 m"));
+
+        // JPEG completes only after the event loop has turned.
+        logic.setImageOutputFormat(MultimediaTypes::ImageOutputFormatJPEG);
+        const QString jpeg = dir.filePath("still.jpg");
+        logic.captureImage(jpeg, metaData);
+        QCOMPARE(captured.count(), 1);
+        // A second capture while the first is pending is ignored.
+        logic.captureImage(dir.filePath("other.jpg"), metaData);
+        QVERIFY(captured.wait(FirstFrameWait));
+        QCOMPARE(captured.count(), 2);
+        QCOMPARE(captured.at(1).at(0).toString(), jpeg);
+        QVERIFY(!QFileInfo::exists(dir.filePath("other.jpg")));
+        QImageReader jpegReader(jpeg);
+        QCOMPARE(jpegReader.size(), QSize(320, 240));
+        QCOMPARE(jpegReader.text("Description"), QStringLiteral("Manhole 12, crack at 3.4 m"));
+        const QImage decoded = jpegReader.read();
+        QVERIFY(!decoded.isNull());
+
+        // An empty comment writes no description.
+        logic.setImageOutputFormat(MultimediaTypes::ImageOutputFormatPNG);
+        const QString plain = dir.filePath("plain.png");
+        logic.captureImage(plain, CImageMetaData());
+        QCOMPARE(captured.count(), 3);
+        QVERIFY(QImageReader(plain).text("Description").isEmpty());
+
+        // An unwritable target fails and does not block the next capture.
+        logic.captureImage(dir.filePath("missing-folder/still.png"), metaData);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).value<MultimediaTypes::StreamingError>(),
+                 MultimediaTypes::StreamingErrorImageCaptureFileAccess);
+        logic.captureImage(dir.filePath("after-failure.png"), metaData);
+        QCOMPARE(captured.count(), 4);
+        QCOMPARE(errors.count(), 1);
+        logic.stop();
+        QVERIFY(waitForState(logic, MultimediaTypes::StreamingStopped, FirstFrameWait));
+    }
+
+    void captureWithoutAFrameFailsAtOnceAndDoesNotBlock()
+    {
+        RtspPeer peer;
+        QVERIFY(peer.start());
+        QTemporaryDir dir;
+        CRTSPVideoStreamerLogic logic;
+        // No surface: frames are dropped, so the sink never holds one.
+        configure(logic, peer.url("/stream"));
+        logic.start();
+        QVERIFY(waitForState(logic, MultimediaTypes::StreamingRunning, FirstFrameWait));
+        QSignalSpy errors(&logic, &CRTSPVideoStreamerLogic::errorOccurred);
+        QSignalSpy captured(&logic, &CRTSPVideoStreamerLogic::imageCaptured);
+        logic.captureImage(dir.filePath("first.png"), CImageMetaData());
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors.at(0).at(0).value<MultimediaTypes::StreamingError>(),
+                 MultimediaTypes::StreamingErrorImageCaptureInternal);
+
+        TestVideoSurface surface;
+        logic.videoSurfaceSink()->setVideoSurface(&surface);
+        QTRY_VERIFY_WITH_TIMEOUT(surface.frameCount > 0, FirstFrameWait);
+        logic.captureImage(dir.filePath("second.png"), CImageMetaData());
+        QCOMPARE(captured.count(), 1);
+        logic.videoSurfaceSink()->setVideoSurface(nullptr);
+        logic.stop();
+        QVERIFY(waitForState(logic, MultimediaTypes::StreamingStopped, FirstFrameWait));
+    }
+
+    void audioBesideVideoAndAnUnknownMount()
+    {
+        RtspPeer peer({ "--audio" });
+        QVERIFY(peer.start());
+        {
+            CRTSPVideoStreamerLogic logic;
+            TestVideoSurface surface;
+            logic.videoSurfaceSink()->setVideoSurface(&surface);
+            configure(logic, peer.url("/stream"));
+            logic.start();
+            QVERIFY(waitForState(logic, MultimediaTypes::StreamingRunning, FirstFrameWait));
+            QTRY_VERIFY_WITH_TIMEOUT(surface.frameCount > 0, FirstFrameWait);
+            logic.stop();
+            QVERIFY(waitForState(logic, MultimediaTypes::StreamingStopped, FirstFrameWait));
+        }
+        CRTSPVideoStreamerLogic logic;
+        logic.setRetryInterval(10);
+        configure(logic, peer.url("/no-such-mount"));
+        QSignalSpy errors(&logic, &CRTSPVideoStreamerLogic::errorOccurred);
+        logic.start();
+        QVERIFY(errors.wait(60000));
+        QCOMPARE(errors.count(), 1);
+        QVERIFY(waitForState(logic, MultimediaTypes::StreamingStopped, FirstFrameWait));
+    }
+
+    void destroyingARunningLogicIsClean()
+    {
+        RtspPeer peer;
+        QVERIFY(peer.start());
+        auto* logic = new CRTSPVideoStreamerLogic;
+        TestVideoSurface surface;
+        logic->videoSurfaceSink()->setVideoSurface(&surface);
+        configure(*logic, peer.url("/stream"));
+        logic->start();
+        QVERIFY(waitForState(*logic, MultimediaTypes::StreamingRunning, FirstFrameWait));
+        delete logic;
+        // Frames queued before the tear-down must not reach a deleted sink.
+        QCoreApplication::processEvents();
+    }
+};
+
+QTEST_MAIN(tst_CRTSPVideoStreamerLogic)
+#include "tst_CRTSPVideoStreamerLogic.moc"
