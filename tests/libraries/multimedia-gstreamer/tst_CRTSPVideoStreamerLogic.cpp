@@ -318,7 +318,10 @@ private slots:
     {
         RtspPeer peer;
         QVERIFY(peer.start());
-        const QStringList urls { QStringLiteral("rtsp://ZP:9274@127.0.0.1:%1").arg(peer.authPort()),
+        // The credentials form on the listener that serves every other path too, as a ZPH
+        // system's server does, and on one without anonymous access.
+        const QStringList urls { QStringLiteral("rtsp://ZP:9274@127.0.0.1:%1").arg(peer.port()),
+                                 QStringLiteral("rtsp://ZP:9274@127.0.0.1:%1").arg(peer.authPort()),
                                  QStringLiteral("rtsp://:@127.0.0.1:%1/0").arg(peer.port()) };
         for (const QString& url : urls) {
             CRTSPVideoStreamerLogic logic;
