@@ -1,0 +1,94 @@
+#pragma once
+
+// Starts the update server (update_server.py beside this file) on a free port of 127.0.0.1
+// for one test, changes its routes and reads its request log. Every wait is bounded.
+
+#include "peers/PeerProcess.h"
+
+#include <QByteArray>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSignalSpy>
+#include <QStringList>
+#include <QTemporaryDir>
+
+class UpdateServerPeer
+{
+public:
+    ~UpdateServerPeer() { stop(); }
+
+    // Listens on the port (0: a free one) with the peer's further arguments (--version and so on).
+    bool start(int port = 0, const QStringList& arguments = QStringList())
+    {
+        if (!m_dir.isValid())
+            return false;
+        m_port = m_peer.start(QStringLiteral("python3"),
+                              QStringList{QStringLiteral(CX_SOURCE_ROOT "/tests/peers/update-server/update_server.py"),
+                                          QStringLiteral("--port"), QString::number(port), QStringLiteral("--log"),
+                                          logPath()}
+                                  + arguments);
+        return m_port > 0;
+    }
+
+    void stop() { m_peer.stop(); }
+
+    int port() const { return m_port; }
+    QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
+    QString logPath() const { return m_dir.filePath(QStringLiteral("requests.jsonl")); }
+    QString workDir() const { return m_dir.path(); }
+
+    // A route serving text; fault as the peer knows them (empty: none).
+    static QJsonObject textRoute(const QByteArray& body, const QString& fault = QString())
+    {
+        QJsonObject route{{QStringLiteral("body"), QString::fromLatin1(body)}};
+        if (!fault.isEmpty())
+            route.insert(QStringLiteral("fault"), fault);
+        return route;
+    }
+
+    static QJsonObject fileRoute(const QString& path, const QString& fault = QString())
+    {
+        QJsonObject route{{QStringLiteral("file"), path}};
+        if (!fault.isEmpty())
+            route.insert(QStringLiteral("fault"), fault);
+        return route;
+    }
+
+    // Replaces every route of the running peer.
+    bool setRoutes(const QJsonObject& routes)
+    {
+        QNetworkAccessManager manager;
+        QNetworkRequest request(QUrl(baseUrl() + QStringLiteral("/__sim/routes")));
+        request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/json"));
+        QNetworkReply* reply = manager.post(request, QJsonDocument(routes).toJson());
+        QSignalSpy finished(reply, &QNetworkReply::finished);
+        const bool done = reply->isFinished() || finished.wait(10000);
+        const bool ok = done && reply->error() == QNetworkReply::NoError;
+        delete reply;
+        return ok;
+    }
+
+    // The paths of the GET requests, in order of arrival.
+    QStringList requestedPaths() const
+    {
+        QStringList paths;
+        QFile file(logPath());
+        if (!file.open(QIODevice::ReadOnly))
+            return paths;
+        const QList<QByteArray> lines = file.readAll().split('\n');
+        for (const QByteArray& line : lines) {
+            const QJsonObject entry = QJsonDocument::fromJson(line).object();
+            if (entry.value(QStringLiteral("event")).toString() == QLatin1String("request"))
+                paths.append(entry.value(QStringLiteral("path")).toString());
+        }
+        return paths;
+    }
+
+private:
+    QTemporaryDir m_dir;
+    PeerProcess m_peer;
+    int m_port = 0;
+};
