@@ -3,6 +3,9 @@
 #include "flavors/SystemAddresses.h"
 #include "flavors/VendorData.h"
 
+#include "CLogger.h"
+#include "support/LogText.h"
+
 #include <QtTest>
 
 using namespace Ulx;
@@ -18,7 +21,11 @@ class tst_Flavors : public QObject
 
 private slots:
     void init() { Flavors::resetSystemEndpoints(); }
-    void cleanup() { Flavors::resetSystemEndpoints(); }
+    void cleanup()
+    {
+        QFile::remove(Flavors::systemAddressFilePath());
+        Flavors::resetSystemEndpoints();
+    }
 
     void recognisesNetworkNames_data();
     void recognisesNetworkNames();
@@ -33,9 +40,10 @@ private slots:
     void systemTypeTable();
     void unknownTypeGivesEmptyValues();
     void endpointsCanBeMovedWithinLoopback();
-    void endpointsRefuseAddressesOutsideLoopback();
+    void endpointsTakeAnyIpv4AddressOnly();
     void environmentMovesEveryHost();
-    void environmentOutsideLoopbackIsIgnored();
+    void environmentTakesAnyIpv4Address();
+    void addressFileMovesEachHostAndABadOneIsLeftOut();
 };
 
 void tst_Flavors::recognisesNetworkNames_data()
@@ -266,17 +274,23 @@ void tst_Flavors::endpointsCanBeMovedWithinLoopback()
     QCOMPARE(Flavors::rtspUrl(CommunicationTypes::SystemTypeZPX), QStringLiteral("rtsp://127.0.0.1/cam0_0"));
 }
 
-void tst_Flavors::endpointsRefuseAddressesOutsideLoopback()
+void tst_Flavors::endpointsTakeAnyIpv4AddressOnly()
 {
-    const QStringList refused = {QStringLiteral("192.168.1.10"), QStringLiteral("10.0.0.1"), QStringLiteral("8.8.8.8"),
-                                 QStringLiteral("::1"), QStringLiteral("localhost"), QStringLiteral(""),
-                                 QStringLiteral("127.0.0.1.5"), QStringLiteral("not an address")};
+    // Only parsed and stored: nothing connects to these.
+    QVERIFY(Flavors::setSystemEndpoint(Flavors::SystemHost::PelkomVideoServer, QStringLiteral("192.168.1.10"), 554));
+    QCOMPARE(Flavors::rtspUrl(CommunicationTypes::SystemTypePelkom), QStringLiteral("rtsp://:@192.168.1.10:554/0"));
+    QVERIFY(Flavors::setSystemEndpoint(Flavors::SystemHost::PelkomVideoServer, QStringLiteral(" 10.0.0.1 "), 0));
+    QCOMPARE(Flavors::systemEndpoint(Flavors::SystemHost::PelkomVideoServer).address, QStringLiteral("10.0.0.1"));
+
+    const QStringList refused = {QStringLiteral("::1"),        QStringLiteral("localhost"), QStringLiteral(""),
+                                 QStringLiteral("127.0.0.1.5"), QStringLiteral("not an address"),
+                                 QStringLiteral("256.1.1.1"),  QStringLiteral("127.1"),     QStringLiteral("0.0.0.0"),
+                                 QStringLiteral("224.0.0.1"),  QStringLiteral("1.2.3.-4")};
     for (const QString& address : refused) {
         QVERIFY2(!Flavors::setSystemEndpoint(Flavors::SystemHost::PelkomVideoServer, address, 554),
                  qPrintable(address));
     }
-    QCOMPARE(Flavors::systemEndpoint(Flavors::SystemHost::PelkomVideoServer).address, QStringLiteral("127.0.0.1"));
-    QCOMPARE(Flavors::rtspUrl(CommunicationTypes::SystemTypePelkom), QStringLiteral("rtsp://:@127.0.0.1/0"));
+    QCOMPARE(Flavors::systemEndpoint(Flavors::SystemHost::PelkomVideoServer).address, QStringLiteral("10.0.0.1"));
 }
 
 void tst_Flavors::environmentMovesEveryHost()
@@ -289,12 +303,79 @@ void tst_Flavors::environmentMovesEveryHost()
     QCOMPARE(Flavors::rtspUrl(CommunicationTypes::SystemTypePelkom), QStringLiteral("rtsp://:@127.0.0.9/0"));
 }
 
-void tst_Flavors::environmentOutsideLoopbackIsIgnored()
+void tst_Flavors::environmentTakesAnyIpv4Address()
 {
     qputenv("CX_SYSTEM_ADDRESS", "192.168.0.1");
     Flavors::resetSystemEndpoints();
+    QCOMPARE(Flavors::rtspUrl(CommunicationTypes::SystemTypeZPX), QStringLiteral("rtsp://192.168.0.1/cam0_0"));
+    qputenv("CX_SYSTEM_ADDRESS", "camera.local");
+    Flavors::resetSystemEndpoints();
     qunsetenv("CX_SYSTEM_ADDRESS");
     QCOMPARE(Flavors::rtspUrl(CommunicationTypes::SystemTypeZPX), QStringLiteral("rtsp://127.0.0.1/cam0_0"));
+}
+
+namespace {
+
+void writeAddressFile(const QByteArray& content)
+{
+    const QString path = Flavors::systemAddressFilePath();
+    QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+    QFile file(path);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(content);
+}
+
+} // namespace
+
+void tst_Flavors::addressFileMovesEachHostAndABadOneIsLeftOut()
+{
+    using Host = Flavors::SystemHost;
+    const QList<QPair<Host, QString>> hosts = {
+        {Host::BrennicVideoServer, QStringLiteral("127.0.0.2")}, {Host::ZephiraVideoServer, QStringLiteral("127.0.0.3")},
+        {Host::PelkomVideoServer, QStringLiteral("127.0.0.4")},  {Host::HoseluxCamera, QStringLiteral("127.0.0.5")},
+        {Host::BrennicEncoderBoard, QStringLiteral("127.0.0.6")}, {Host::ZPXEncoderBoard, QStringLiteral("127.0.0.7")}};
+    writeAddressFile("; the addresses of the systems' hosts\n"
+                     "[General]\n"
+                     "BrennicVideoServer=127.0.0.2\n"
+                     "ZephiraVideoServer = 127.0.0.3\n"
+                     "PelkomVideoServer=127.0.0.4\n"
+                     "HoseluxCamera=127.0.0.5\n"
+                     "BrennicEncoderBoard=127.0.0.6\n"
+                     "ZPXEncoderBoard=127.0.0.7\n");
+    Flavors::resetSystemEndpoints();
+    for (const auto& host : hosts)
+        QCOMPARE(Flavors::systemEndpoint(host.first).address, host.second);
+    // The hosts' ports stay the built-in ones.
+    QCOMPARE(Flavors::rtspUrl(CommunicationTypes::SystemTypeZPX2), QStringLiteral("rtsp://127.0.0.2:9001/stream"));
+    QCOMPARE(Flavors::rtspUrl(CommunicationTypes::SystemTypeZPH), QStringLiteral("rtsp://ZP:9274@127.0.0.3"));
+    QCOMPARE(Flavors::rtspUrl(CommunicationTypes::SystemTypeHoselux), QStringLiteral("rtsp://127.0.0.5/liveRTSP/av2"));
+
+    // A host left out keeps its built-in address; any IPv4 address is taken (nothing connects).
+    writeAddressFile("HoseluxCamera=192.168.42.1\n");
+    Flavors::resetSystemEndpoints();
+    QCOMPARE(Flavors::systemEndpoint(Host::HoseluxCamera).address, QStringLiteral("192.168.42.1"));
+    QCOMPARE(Flavors::systemEndpoint(Host::ZephiraVideoServer).address, QStringLiteral("127.0.0.1"));
+
+    // A file with one bad entry is left out as a whole, with a log line naming the entry.
+    const QString logPath = QDir::temp().filePath(QStringLiteral("addresses.log"));
+    QFile::remove(logPath);
+    Tovrin::Logging::CLogger::setOutputFileName(logPath);
+    const QList<QByteArray> malformed = {"BrennicVideoServer=127.0.0.2\nHoseluxCamera=camera.local\n",
+                                         "BrennicVideoServer=127.0.0.2\nVideoServer=127.0.0.9\n",
+                                         "[Cameras]\nHoseluxCamera=127.0.0.5\n",
+                                         "BrennicVideoServer=127.0.0.2, 127.0.0.3\n"};
+    for (const QByteArray& content : malformed) {
+        writeAddressFile(content);
+        Flavors::resetSystemEndpoints();
+        for (const auto& host : hosts)
+            QVERIFY2(Flavors::systemEndpoint(host.first).address == QStringLiteral("127.0.0.1"), content.constData());
+    }
+    Tovrin::Logging::CLogger::setOutputFileName(QString());
+    const QString log = readLogText(logPath);
+    QCOMPARE(log.count(QLatin1String("is not a host with an IPv4 address; the built-in addresses stay.")), 4);
+    QVERIFY(log.contains(QLatin1String("\"HoseluxCamera\"")));
+    QVERIFY(log.contains(QLatin1String("\"VideoServer\"")));
+    QVERIFY(log.contains(QLatin1String("\"Cameras/HoseluxCamera\"")));
 }
 
 QTEST_GUILESS_MAIN(tst_Flavors)
