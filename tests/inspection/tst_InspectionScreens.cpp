@@ -240,7 +240,7 @@ private slots:
                                                              QStringLiteral("--height"), QStringLiteral("360")});
         if (!m_rtspLocal->start())
             QSKIP("the RTSP test peer did not start on 127.0.0.1");
-        if (m_board.start(QStringLiteral("python3"),
+        if (m_board.start(QStringLiteral(CX_PYTHON3),
                           {QStringLiteral(CX_SOURCE_ROOT "/tests/peers/encoder-boards/zpx_board_sim.py"),
                            QStringLiteral("--address"), g_address, QStringLiteral("--port"), QString::number(g_boardPort)})
             != g_boardPort)

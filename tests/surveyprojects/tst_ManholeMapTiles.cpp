@@ -54,7 +54,7 @@ private:
     static QByteArray giantTile()
     {
         QProcess python;
-        python.start(QStringLiteral("python3"),
+        python.start(QStringLiteral(CX_PYTHON3),
                      {QStringLiteral("-c"),
                       QStringLiteral("import sys; sys.path.insert(0, '" CX_SOURCE_ROOT "/tests/peers/tile-server'); "
                                      "import tile_peer; sys.stdout.buffer.write(tile_peer.giant_png(%1))")

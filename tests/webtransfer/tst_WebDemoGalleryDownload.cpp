@@ -79,7 +79,7 @@ private slots:
         closeToStartScreen();
         QTRY_VERIFY_WITH_TIMEOUT(projects()->projectListReady(), WaitMs);
         // As scripts/run.sh starts it; the demo makes its photos and video with GStreamer first.
-        const int port = m_demo.start(QStringLiteral("python3"),
+        const int port = m_demo.start(QStringLiteral(CX_PYTHON3),
                                       {QStringLiteral(CX_SOURCE_ROOT "/tests/peers/webservice/webservice_sim.py"),
                                        QStringLiteral("--port"), QString::number(SimulatorPort), QStringLiteral("--demo"),
                                        m_work.filePath(QStringLiteral("webservice"))},

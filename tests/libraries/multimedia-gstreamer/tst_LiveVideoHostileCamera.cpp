@@ -53,7 +53,7 @@ class tst_LiveVideoHostileCamera : public QObject
     // Starts the peer with the shape and points the logic at it.
     static bool pointAtPeer(PeerProcess& peer, const QString& shape, CRTSPVideoStreamerLogic& logic)
     {
-        const int port = peer.start(QStringLiteral("python3"),
+        const int port = peer.start(QStringLiteral(CX_PYTHON3),
                                     { QStringLiteral(CX_SOURCE_ROOT "/tests/peers/rtsp-server/hostile_rtsp_peer.py"),
                                       shape });
         logic.setStreamUrl(QStringLiteral("rtsp://127.0.0.1:%1/stream").arg(port));

@@ -36,13 +36,11 @@ public:
         m_bus.stop();
     }
 
-    // The interpreter that has python-dbusmock (the system's, not one of a Python version
-    // manager); empty when it has not.
+    // The interpreter found when the build was configured, if it has python-dbusmock; empty
+    // when it has not.
     static QString python()
     {
-        const QString program = QFileInfo::exists(QStringLiteral("/usr/bin/python3"))
-                                    ? QStringLiteral("/usr/bin/python3")
-                                    : QStandardPaths::findExecutable(QStringLiteral("python3"));
+        const QString program = QStringLiteral(CX_PYTHON3);
         QProcess probe;
         probe.start(program, {QStringLiteral("-c"), QStringLiteral("import dbusmock")});
         const bool found = probe.waitForFinished(10000) && probe.exitStatus() == QProcess::NormalExit

@@ -270,7 +270,7 @@ private:
     QString linkOutcome(const QString& shape)
     {
         PeerProcess peer;
-        const int port = peer.start(QStringLiteral("python3"),
+        const int port = peer.start(QStringLiteral(CX_PYTHON3),
                                     {QStringLiteral(CX_SOURCE_ROOT "/tests/peers/hostile_answers.py"),
                                      QStringLiteral("--link"), shape});
         if (port <= 0)

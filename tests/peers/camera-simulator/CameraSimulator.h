@@ -48,7 +48,7 @@ public:
                               QStringLiteral("--scenario"), file.fileName()};
         if (realMedia)
             arguments << QStringLiteral("--media") << m_dir.filePath(QStringLiteral("media"));
-        m_port = m_peer.start(QStringLiteral("python3"), arguments);
+        m_port = m_peer.start(QStringLiteral(CX_PYTHON3), arguments);
         if (m_port <= 0)
             return false;
         Ulx::Communication::setCameraHttpPort(static_cast<quint16>(m_port));

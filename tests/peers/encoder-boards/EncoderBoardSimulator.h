@@ -57,7 +57,7 @@ public:
         file.close();
         const QString script = m_kind == Brennic ? QStringLiteral("brennic_board_sim.py")
                                                  : QStringLiteral("zpx_board_sim.py");
-        m_port = m_peer.start(QStringLiteral("python3"),
+        m_port = m_peer.start(QStringLiteral(CX_PYTHON3),
                               {QStringLiteral(CX_SOURCE_ROOT "/tests/peers/encoder-boards/") + script,
                                QStringLiteral("--scenario"), file.fileName(), QStringLiteral("--mode-file"),
                                modeFile()});

@@ -23,7 +23,7 @@ public:
     {
         if (!m_dir.isValid())
             return false;
-        m_port = m_peer.start(QStringLiteral("python3"),
+        m_port = m_peer.start(QStringLiteral(CX_PYTHON3),
                               {QStringLiteral(CX_SOURCE_ROOT "/tests/peers/tile-server/tile_peer.py"),
                                QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--log"), logPath(),
                                QStringLiteral("--mode"), mode, QStringLiteral("--giant"), QString::number(giant)});

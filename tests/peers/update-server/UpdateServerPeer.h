@@ -37,7 +37,7 @@ public:
             all << QStringLiteral("--tls-cert") << tls.certFile << QStringLiteral("--tls-key") << tls.keyFile;
             m_scheme = QStringLiteral("https");
         }
-        m_port = m_peer.start(QStringLiteral("python3"), all + arguments);
+        m_port = m_peer.start(QStringLiteral(CX_PYTHON3), all + arguments);
         return m_port > 0;
     }
 

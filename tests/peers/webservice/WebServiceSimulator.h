@@ -59,7 +59,7 @@ public:
             arguments << QStringLiteral("--tls-cert") << tls.certFile << QStringLiteral("--tls-key") << tls.keyFile;
             m_scheme = QStringLiteral("https");
         }
-        m_port = m_peer.start(QStringLiteral("python3"), arguments);
+        m_port = m_peer.start(QStringLiteral(CX_PYTHON3), arguments);
         return m_port > 0;
     }
 
