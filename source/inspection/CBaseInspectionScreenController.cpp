@@ -9,6 +9,11 @@
 #include "surveyprojects/CSurvey.h"
 #include "surveyprojects/ProjectErrorMessages.h"
 #include "surveyprojects/SurveyHelpers.h"
+#include "messages/TranslationHelper.h"
+
+#include "CUlxSystemsLibrary.h"
+#include "communication/CSessionManager.h"
+#include "multimedia/CVideoStreamer.h"
 
 #include <QCoreApplication>
 #include <QGeoPositionInfo>
@@ -58,6 +63,10 @@ CBaseInspectionScreenController::CBaseInspectionScreenController(const Services&
             &CBaseInspectionScreenController::onSurveyPhotoCreated);
         connect(projects, &CProjectService::surveyVideoCreated, this,
             &CBaseInspectionScreenController::onSurveyVideoCreated);
+    }
+    if (Ulx::Multimedia::CVideoStreamer* streamer = Ulx::CUlxSystemsLibrary::videoStreamer()) {
+        connect(streamer, &Ulx::Multimedia::CVideoStreamer::errorOccurred, this,
+            &CBaseInspectionScreenController::onLiveVideoErrorOccurred);
     }
     // The screen closed last cleared the media folders; a project that is still current gets
     // its Photos/ and Videos/ folders back, so new media do not land beside the projects.
@@ -132,6 +141,28 @@ void CBaseInspectionScreenController::onSurveyVideoCreated(
     emit videoRecordingStarted(fileName);
     if (error != ProjectTypes::ProjectErrorNone)
         emit errorOccurred(TranslationHelper::projectErrorMessage(error));
+}
+
+// A camera that repeats its fault drops the stream at every re-establishment of the session;
+// the operator is told once what it did, not each time.
+void CBaseInspectionScreenController::onLiveVideoErrorOccurred(Ulx::MultimediaTypes::StreamingError error)
+{
+    using Ulx::MultimediaTypes;
+    namespace CommunicationTypes = Ulx::CommunicationTypes;
+    // A failed photo is told by the screens that take photos from the stream.
+    if (error == MultimediaTypes::StreamingErrorImageCaptureFileAccess
+        || error == MultimediaTypes::StreamingErrorImageCaptureInternal)
+        return;
+    // A stream that never came while connecting ends the session, which says so itself.
+    const Ulx::Communication::CSessionManager* sessions = Ulx::CUlxSystemsLibrary::sessionManager();
+    if (!sessions
+        || (sessions->state() != CommunicationTypes::ConnectionOnline
+            && sessions->state() != CommunicationTypes::ConnectionReestablishing))
+        return;
+    if (m_toldStreamErrors.contains(error))
+        return;
+    m_toldStreamErrors.insert(error);
+    emit errorOccurred(TranslationHelper::videoStreamerErrorMessage(error));
 }
 
 void CBaseInspectionScreenController::surveyVideoRecorded(const QString& fileName, const SurveyVideoPtr& video)

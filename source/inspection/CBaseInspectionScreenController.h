@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CImageMetaData.h"
+#include "MultimediaTypes.h"
 #include "surveyprojects/CSurveyPhoto.h"
 #include "surveyprojects/CSurveyProject.h"
 #include "surveyprojects/CSurveyVideo.h"
@@ -8,6 +9,7 @@
 
 #include <QObject>
 #include <QPointer>
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -90,7 +92,11 @@ protected:
     const Services& services() const { return m_services; }
 
 private:
+    void onLiveVideoErrorOccurred(Ulx::MultimediaTypes::StreamingError error);
+
     Services m_services;
+    // The live video's errors told while this screen is open.
+    QSet<int> m_toldStreamErrors;
     // The one project-service request whose answer counts; 0 for none.
     uint m_pendingTaskId = 0;
     bool m_processing = false;

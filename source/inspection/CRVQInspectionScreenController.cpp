@@ -113,7 +113,7 @@ void CRVQInspectionScreenController::onImageCaptured(QString fileName)
 
 void CRVQInspectionScreenController::onVideoStreamerErrorOccurred(MultimediaTypes::StreamingError error)
 {
-    // The live-video part of the screen reports the stream's own errors.
+    // The base tells the stream's own errors.
     if (error == MultimediaTypes::StreamingErrorImageCaptureFileAccess || error == MultimediaTypes::StreamingErrorImageCaptureInternal)
         emit errorOccurred(TranslationHelper::videoStreamerErrorMessage(error));
 }

@@ -49,6 +49,8 @@ const TextRow StreamingErrors[] = {
      "The video stream received from the camera contains erroneous data.\nPlease check if there is any possible interference with the WiFi."},
     {6, "MsgMultimediaImageCaptureInternalError",
      "An internal error has occurred when trying to capture an image.\nPlease notify your service station about this error."},
+    {7, "MsgMultimediaOversizedMessageError",
+     "The camera sent a message on its video connection that is longer than this program accepts, so the connection was cut.\nThis is likely due to a fault of the camera.\nPlease notify your service station about this error."},
 };
 
 const TextRow RecordingErrors[] = {

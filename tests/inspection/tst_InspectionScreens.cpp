@@ -24,6 +24,8 @@
 #include "startup/CApplication.h"
 #include "surveyprojects/CProjectService.h"
 #include "surveyprojects/CSurvey.h"
+#include "inspection/CBaseInspectionScreenController.h"
+#include "messages/TranslationHelper.h"
 #include "uiengine/CUiEngine.h"
 
 #include "CRVQLinkSimulator.h"
@@ -38,6 +40,8 @@
 #include "CLogger.h"
 #include "CUlxSystemsLibrary.h"
 #include "FileReplacement.h"
+#include "communication/CSessionManager.h"
+#include "multimedia/CVideoStreamer.h"
 #include "multimedia/CRemoteMediaStorage.h"
 
 #include <QDir>
@@ -57,6 +61,7 @@
 #include <QtTest>
 
 #include <memory>
+#include <signal.h>
 #include <unistd.h>
 
 namespace {
@@ -66,6 +71,8 @@ QString g_address;
 int g_rtspPort = 0;
 int g_boardPort = 0;
 int g_localRtspPort = 0;
+// A camera whose RTSP server repeats its fault at every connection, on 127.0.0.1.
+int g_hostileRtspPort = 0;
 QTemporaryDir* g_dir = nullptr;
 
 int freePort(const QString& address)
@@ -603,6 +610,47 @@ private slots:
         QCOMPARE(evaluate(QStringLiteral("ScreenManager.depth")).toInt(), 1);
     }
 
+    // A camera that cuts its stream with the same fault at every connection: the session
+    // re-establishes it again and again, and the operator is told once what the camera did.
+    void aRepeatedStreamFaultIsToldOnce()
+    {
+        PeerProcess camera;
+        if (camera.start(QStringLiteral(CX_PYTHON3),
+                         {QStringLiteral(CX_SOURCE_ROOT "/tests/peers/rtsp-server/hostile_rtsp_peer.py"),
+                          QStringLiteral("body-after-picture"), QStringLiteral("--port"),
+                          QString::number(g_hostileRtspPort)})
+            != g_hostileRtspPort)
+            QSKIP("python3 could not start the hostile RTSP peer");
+        connectTo(QStringLiteral("Pelkom4712"), QStringLiteral("RVQInspectionScreen"));
+        auto* controller = topScreen()->findChild<CBaseInspectionScreenController*>();
+        QVERIFY(controller);
+        QSignalSpy told(controller, &CBaseInspectionScreenController::errorOccurred);
+        QSignalSpy streamErrors(Ulx::CUlxSystemsLibrary::videoStreamer(), &Ulx::Multimedia::CVideoStreamer::errorOccurred);
+        Ulx::Communication::CSessionManager* sessions = Ulx::CUlxSystemsLibrary::sessionManager();
+        int reestablishments = 0;
+        const QMetaObject::Connection counting =
+            connect(sessions, &Ulx::Communication::CSessionManager::stateChanged, this, [&] {
+                if (sessions->state() == Ulx::CommunicationTypes::ConnectionReestablishing)
+                    ++reestablishments;
+            });
+        const auto stopCounting = qScopeGuard([&] { QObject::disconnect(counting); });
+
+        // From now on every connection gets a message without end beside its pictures.
+        QCOMPARE(::kill(pid_t(camera.processId()), SIGUSR1), 0);
+        QTRY_VERIFY_WITH_TIMEOUT(reestablishments >= 3 && streamErrors.count() >= 3, 180000);
+        QCOMPARE(told.count(), 1);
+        const auto error = streamErrors.at(0).at(0).value<Ulx::MultimediaTypes::StreamingError>();
+        QVERIFY2(error != Ulx::MultimediaTypes::StreamingErrorInternal, "the camera's fault was told as an unknown one");
+        QVERIFY(messageOpen());
+        QCOMPARE(messageText(), told.at(0).at(0).toString());
+        QVERIFY(messageText().startsWith(TranslationHelper::videoStreamerErrorMessage(error).section(QLatin1Char('\n'), 0, 0)));
+        QCOMPARE(evaluate(QStringLiteral("MessageBox._queue.length")).toInt(), 0);
+        shoot(QStringLiteral("rvq-stream-fault"));
+        click(QStringLiteral("messageBoxOk"));
+        QTRY_VERIFY(!messageOpen());
+        disconnect();
+    }
+
     // The project the sessions left current shows on the start screen and closes from there:
     // saved to disk, and no longer current.
     void startScreenClosesTheCurrentProject()
@@ -848,7 +896,9 @@ int main(int argc, char** argv)
     g_rtspPort = freePort(g_address);
     g_boardPort = freePort(g_address);
     g_localRtspPort = freePort(QStringLiteral("127.0.0.1"));
-    if (g_rtspPort == 0 || g_boardPort == 0 || g_rtspPort == g_boardPort) {
+    g_hostileRtspPort = freePort(QStringLiteral("127.0.0.1"));
+    if (g_rtspPort == 0 || g_boardPort == 0 || g_rtspPort == g_boardPort || g_hostileRtspPort == 0
+        || g_hostileRtspPort == g_localRtspPort) {
         qWarning("FAIL: no free ports on %s", qPrintable(g_address));
         return 1;
     }
@@ -861,11 +911,14 @@ int main(int argc, char** argv)
         "    \"key\": \"8305172946\", \"rssi\": -55, \"joinLatencyMs\": 100, \"address\": \"127.0.0.1\","
         "    \"rtspPorts\": { \"HoseluxCamera\": %4 } },"
         "  { \"ssid\": \"Pelkom4711\", \"rssi\": -67, \"joinLatencyMs\": 100, \"address\": \"127.0.0.1\","
-        "    \"rtspPorts\": { \"PelkomVideoServer\": %4 } } ] }")
+        "    \"rtspPorts\": { \"PelkomVideoServer\": %4 } },"
+        "  { \"ssid\": \"Pelkom4712\", \"rssi\": -70, \"joinLatencyMs\": 100, \"address\": \"127.0.0.1\","
+        "    \"rtspPorts\": { \"PelkomVideoServer\": %5 } } ] }")
                                  .arg(g_address)
                                  .arg(g_rtspPort)
                                  .arg(g_boardPort)
-                                 .arg(g_localRtspPort);
+                                 .arg(g_localRtspPort)
+                                 .arg(g_hostileRtspPort);
     QFile scenarioFile(dir.filePath(QStringLiteral("scenario.json")));
     if (!scenarioFile.open(QIODevice::WriteOnly) || scenarioFile.write(scenario.toUtf8()) < 0)
         return 1;

@@ -156,9 +156,11 @@ private slots:
         const QString permissions = TranslationHelper::applicationErrorMessage(ApplicationTypes::MissingPermissionsError);
         QVERIFY(permissions.contains("correctly.\n Please check"));
         QVERIFY(permissions.endsWith("Error Code: 0xA0001"));
-        QCOMPARE(TranslationHelper::videoStreamerErrorMessage(Ulx::MultimediaTypes::StreamingError(7)), QString());
+        QVERIFY(TranslationHelper::videoStreamerErrorMessage(Ulx::MultimediaTypes::StreamingErrorOversizedMessage)
+                    .startsWith("The camera sent a message on its video connection that is longer"));
+        QCOMPARE(TranslationHelper::videoStreamerErrorMessage(Ulx::MultimediaTypes::StreamingError(8)), QString());
         QCOMPARE(TranslationHelper::applicationErrorMessage(ApplicationTypes::NoneError), QString());
-        QCOMPARE(takeLogLines().size(), 6);
+        QCOMPARE(takeLogLines().size(), 7);
     }
 
     void plainTextsNeverCarryCodes()

@@ -157,6 +157,9 @@ private slots:
         QTest::newRow("open write") << resource << int(GST_RESOURCE_ERROR_OPEN_WRITE) << int(MultimediaTypes::StreamingErrorConnection);
         QTest::newRow("open rw") << resource << int(GST_RESOURCE_ERROR_OPEN_READ_WRITE) << int(MultimediaTypes::StreamingErrorConnection);
         QTest::newRow("not found") << resource << int(GST_RESOURCE_ERROR_NOT_FOUND) << int(MultimediaTypes::StreamingErrorInternal);
+        // A connection that broke off while streaming (the source's read or write failed).
+        QTest::newRow("read") << resource << int(GST_RESOURCE_ERROR_READ) << int(MultimediaTypes::StreamingErrorConnection);
+        QTest::newRow("write") << resource << int(GST_RESOURCE_ERROR_WRITE) << int(MultimediaTypes::StreamingErrorConnection);
         QTest::newRow("wrong type") << stream << int(GST_STREAM_ERROR_WRONG_TYPE) << int(MultimediaTypes::StreamingErrorInvalidStreamFormat);
         QTest::newRow("format") << stream << int(GST_STREAM_ERROR_FORMAT) << int(MultimediaTypes::StreamingErrorInvalidStreamFormat);
         QTest::newRow("decode") << stream << int(GST_STREAM_ERROR_DECODE) << int(MultimediaTypes::StreamingErrorCorruptedStreamData);
@@ -164,6 +167,8 @@ private slots:
         QTest::newRow("stream failed") << stream << int(GST_STREAM_ERROR_FAILED) << int(MultimediaTypes::StreamingErrorInternal);
         QTest::newRow("core, open code") << uint(GST_CORE_ERROR) << 5 << int(MultimediaTypes::StreamingErrorInternal);
         QTest::newRow("own domain") << Ulx::GStreamer::OwnErrorDomain << -1 << int(MultimediaTypes::StreamingErrorInternal);
+        QTest::newRow("oversized message") << Ulx::GStreamer::OwnErrorDomain << Ulx::GStreamer::OversizedMessageErrorCode
+                                           << int(MultimediaTypes::StreamingErrorOversizedMessage);
     }
 
     void streamingErrorMapping()

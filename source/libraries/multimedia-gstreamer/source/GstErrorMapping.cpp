@@ -30,9 +30,13 @@ Ulx::MultimediaTypes::RecordingError recordingErrorFromGstError(uint domain, int
 
 Ulx::MultimediaTypes::StreamingError streamingErrorFromGstError(uint domain, int code)
 {
+    if (domain == OwnErrorDomain && code == OversizedMessageErrorCode)
+        return Ulx::MultimediaTypes::StreamingErrorOversizedMessage;
+    // A connection that breaks off while streaming is the camera link's fault, not an unknown one.
     if (domain == GST_RESOURCE_ERROR)
-        return isOpenError(code) ? Ulx::MultimediaTypes::StreamingErrorConnection
-                                 : Ulx::MultimediaTypes::StreamingErrorInternal;
+        return isOpenError(code) || code == GST_RESOURCE_ERROR_READ || code == GST_RESOURCE_ERROR_WRITE
+            ? Ulx::MultimediaTypes::StreamingErrorConnection
+            : Ulx::MultimediaTypes::StreamingErrorInternal;
     if (domain == GST_STREAM_ERROR) {
         if (code == GST_STREAM_ERROR_WRONG_TYPE || code == GST_STREAM_ERROR_FORMAT)
             return Ulx::MultimediaTypes::StreamingErrorInvalidStreamFormat;

@@ -67,7 +67,9 @@ public:
         StreamingErrorInvalidStreamFormat = 3,
         StreamingErrorImageCaptureFileAccess = 4,
         StreamingErrorCorruptedStreamData = 5,
-        StreamingErrorImageCaptureInternal = 6
+        StreamingErrorImageCaptureInternal = 6,
+        // The camera sent an RTSP message longer than the stream accepts; its connection was cut.
+        StreamingErrorOversizedMessage = 7
     };
     Q_ENUM(StreamingError)
 
