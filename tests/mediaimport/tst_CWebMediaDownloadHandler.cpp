@@ -55,6 +55,7 @@ class tst_CWebMediaDownloadHandler : public QObject
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
     std::unique_ptr<WebServiceSimulator> m_sim;
+    QByteArray m_simFunction;
     std::unique_ptr<TovrinWebApi> m_api;
     std::unique_ptr<CAppRuntimeData> m_runtime;
     QString m_projectPath;
@@ -77,6 +78,7 @@ private:
 
 private slots:
     void initTestCase() { TovrinWebLibrary::initialize(); }
+    void cleanupTestCase() { m_sim.reset(); }
 
     void init()
     {
@@ -96,8 +98,14 @@ private slots:
                         media("Photos", "../../canary.jpg", "dots.jpg"), media("Photos", QString(), "missing.jpg"),
                         media("Photos/../../..", "x.jpg", "folder.jpg")}}});
         scenario.insert(QStringLiteral("projects"), projects);
-        m_sim = std::make_unique<WebServiceSimulator>();
-        QVERIFY(m_sim->start(scenario));
+        // The rows of a function share its simulator; each row sets the faults it needs.
+        if (m_sim && m_simFunction == QTest::currentTestFunction()) {
+            QVERIFY(m_sim->setFaults(QJsonArray()));
+        } else {
+            m_sim = std::make_unique<WebServiceSimulator>();
+            m_simFunction = QTest::currentTestFunction();
+            QVERIFY(m_sim->start(scenario));
+        }
         Tovrin::Shared::ApplicationUrls::setRootUrl(m_sim->rootUrl());
         QVERIFY(MediaTree::writeBytes(stored("Photos/IMG_0001.JPG"), MediaTree::noise(300000, 1)));
         QVERIFY(MediaTree::writeBytes(stored("Videos/B.mp4"), MediaTree::noise(2000000, 2)));
@@ -120,7 +128,6 @@ private slots:
     void cleanup()
     {
         m_api.reset();
-        m_sim.reset();
         m_runtime.reset();
         m_dir.reset();
     }

@@ -77,8 +77,7 @@ private slots:
 
     void init()
     {
-        m_sim = std::make_unique<CameraSimulator>();
-        if (!m_sim->start())
+        if (!CameraSimulator::forTestFunction(m_sim))
             QSKIP("python3 could not start the camera simulator");
         m_provider = std::make_unique<FakeStorageProvider>();
         m_controller = std::make_unique<CHXConnectionController>(m_provider.get());
@@ -88,8 +87,9 @@ private slots:
     {
         m_controller.reset();
         m_provider.reset();
-        m_sim.reset();
     }
+
+    void cleanupTestCase() { m_sim.reset(); }
 
     void connectSequenceCorrectsTheVideoResolution()
     {

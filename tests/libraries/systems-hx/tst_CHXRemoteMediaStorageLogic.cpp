@@ -39,8 +39,7 @@ private:
 private slots:
     void init()
     {
-        m_sim = std::make_unique<CameraSimulator>();
-        if (!m_sim->start())
+        if (!CameraSimulator::forTestFunction(m_sim))
             QSKIP("python3 could not start the camera simulator");
         m_provider = std::make_unique<FakeStorageProvider>();
         m_runner = std::make_unique<Communication::CTetronCommandRunner>();
@@ -52,8 +51,9 @@ private slots:
         m_logic.reset();
         m_runner.reset();
         m_provider.reset();
-        m_sim.reset();
     }
+
+    void cleanupTestCase() { m_sim.reset(); }
 
     void listIsReadOnceUntilOutdated()
     {

@@ -91,8 +91,7 @@ private:
 private slots:
     void init()
     {
-        m_sim = std::make_unique<CameraSimulator>();
-        if (!m_sim->start())
+        if (!CameraSimulator::forTestFunction(m_sim))
             QSKIP("python3 could not start the camera simulator");
         m_runner = std::make_unique<CTetronCommandRunner>();
         m_outcomes.clear();
@@ -102,8 +101,9 @@ private slots:
     void cleanup()
     {
         m_runner.reset();
-        m_sim.reset();
     }
+
+    void cleanupTestCase() { m_sim.reset(); }
 
     void commandsRunInOrderOneAtATime()
     {

@@ -185,17 +185,20 @@ private slots:
                                    << int(TovrinWebApi::LoginResultInvalidReply);
         QTest::newRow("compressed") << login << QJsonObject{{QStringLiteral("gzip"), true}}
                                     << int(TovrinWebApi::LoginResultInvalidReply);
-        // Its head shows it: refused there, not waited for as a body that never comes.
+        // Its head shows it: refused there, not waited for as a body that comes only after
+        // the login has been waited for.
         QTest::newRow("compressed as it is carried")
-            << login << QJsonObject{{QStringLiteral("transferGzip"), true}, {QStringLiteral("bodyDelayMs"), 5000}}
+            << login << QJsonObject{{QStringLiteral("transferGzip"), true}, {QStringLiteral("bodyDelayMs"), 600000}}
             << int(TovrinWebApi::LoginResultInvalidReply);
         QTest::newRow("portal page for the client data")
             << QStringLiteral("client_credentials") << WebServiceSimulator::portalPage() << int(TovrinWebApi::LoginResultInvalidReply);
         QTest::newRow("redirect") << login << QJsonObject{{QStringLiteral("status"), 302}} << int(TovrinWebApi::LoginResultTimeOut);
         QTest::newRow("server error") << login << QJsonObject{{QStringLiteral("status"), 500}} << int(TovrinWebApi::LoginResultTimeOut);
         QTest::newRow("cut off") << login << QJsonObject{{QStringLiteral("closeAfterBytes"), 60}} << int(TovrinWebApi::LoginResultTimeOut);
-        // A slow body that keeps moving is not a stalled transfer.
-        QTest::newRow("slow but moving") << login << QJsonObject{{QStringLiteral("slowBodyMs"), 150}}
+        // A slow body that keeps moving is not a stalled transfer: 16 bytes every 20 ms, for at
+        // least twice the stall limit that badLoginRepliesFail sets for it.
+        QTest::newRow("slow but moving") << login
+                                         << QJsonObject{{QStringLiteral("slowBodyMs"), 20}, {QStringLiteral("padBytes"), 3200}}
                                          << int(TovrinWebApi::LoginResultSuccess);
     }
 
@@ -205,8 +208,13 @@ private slots:
         QFETCH(QJsonObject, action);
         QFETCH(int, result);
         QVERIFY(startSimulator(defaultScenario()));
-        // The slow body takes longer than this in all, but never stops for that long.
-        setWaitLimit(*m_worker->communicator(), 1000);
+        // The slow body takes longer than this in all, but never stops for a hundredth of it.
+        // The other rows keep the usual limits: none of them is told by a wait.
+        if (action.contains(QStringLiteral("slowBodyMs"))) {
+            WebCommunicator::Timeouts timeouts = m_worker->communicator()->timeouts();
+            timeouts.transfer.stallMs = 2000;
+            m_worker->communicator()->setTimeouts(timeouts);
+        }
         QVERIFY(m_sim->setFaults({fault(route, action)}));
         QCOMPARE(int(loginAndWait(QStringLiteral("alice"), QString::fromLatin1(alicePassword()))), result);
         QCOMPARE(m_worker->loginStatus() == TovrinWebApi::LoginStatusLoggedIn, result == int(TovrinWebApi::LoginResultSuccess));

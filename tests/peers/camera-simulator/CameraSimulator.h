@@ -20,7 +20,10 @@
 #include <QSignalSpy>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QUrl>
+
+#include <memory>
 
 class CameraSimulator
 {
@@ -57,6 +60,21 @@ public:
 
     void stop() { m_peer.stop(); }
 
+    // The simulator of the test function that runs: started for its first row and reset for
+    // the others, whose rows change only its state and faults. False when it cannot start.
+    static bool forTestFunction(std::unique_ptr<CameraSimulator>& sim)
+    {
+        const QByteArray function = QTest::currentTestFunction();
+        if (sim && sim->m_function == function) {
+            if (sim->reset())
+                return true;
+            qWarning("The camera simulator was not reset; starting another");
+        }
+        sim = std::make_unique<CameraSimulator>();
+        sim->m_function = function;
+        return sim->start();
+    }
+
     int port() const { return m_port; }
     QString baseUrl() const { return QStringLiteral("http://127.0.0.1:%1").arg(m_port); }
 
@@ -72,6 +90,8 @@ public:
     bool addFile(const QJsonObject& entry) { return post(QStringLiteral("/__sim/files"), entry); }
     bool expireSessions() { return post(QStringLiteral("/__sim/sessions-expire"), QJsonObject()); }
     bool clearLog() { return post(QStringLiteral("/__sim/log-clear"), QJsonObject()); }
+    // The camera as it started, for the next row of a test function: no new process.
+    bool reset() { return post(QStringLiteral("/__sim/reset"), QJsonObject()); }
 
     QJsonObject state() { return QJsonDocument::fromJson(get(QStringLiteral("/__sim/state"))).object(); }
 
@@ -120,4 +140,5 @@ private:
     QTemporaryDir m_dir;
     PeerProcess m_peer;
     int m_port = 0;
+    QByteArray m_function;
 };

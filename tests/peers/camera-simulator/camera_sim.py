@@ -20,6 +20,9 @@ resolutions, recording, alert bits, free space, files) can be read and changed t
                         content; null: the list gives none), "content": latin-1 text or
                         "contentBase64": bytes with NULs (the file's bytes instead of filler)}
   POST /__sim/sessions-expire   forget every log-in (the next request gets 712)
+  POST /__sim/reset    the camera as the scenario started it (state, files, faults, log,
+                       log-ins); connections opened before keep the camera they had and are
+                       closed, so that nothing a client sent before lands in the new one
   GET  /__sim/content?path=/SD/...   the raw bytes of a file
 
 Routes: login, logout, get, set, alert, dir, del, thumb, file.
@@ -221,9 +224,21 @@ class Handler(BaseHTTPRequestHandler):
     def log_message(self, fmt, *args):  # quiet
         pass
 
+    def setup(self):
+        super().setup()
+        self.own_camera = self.server.camera
+        with self.server.connections_lock:
+            self.server.connections.add(self.connection)
+
+    def finish(self):
+        with self.server.connections_lock:
+            self.server.connections.discard(self.connection)
+        super().finish()
+
     @property
     def camera(self):
-        return self.server.camera
+        # The control routes steer the camera of now; a client's connection keeps its own.
+        return self.server.camera if self.path.startswith("/__sim/") else self.own_camera
 
     # ----- plumbing -------------------------------------------------------------------------
     def send_body(self, status, body, content_type="text/plain", headers=None, fault=None):
@@ -614,6 +629,15 @@ class Handler(BaseHTTPRequestHandler):
                 self.camera.sessions.clear()
             elif parsed.path == "/__sim/log-clear":
                 self.camera.log = []
+            elif parsed.path == "/__sim/reset":
+                self.server.camera = Camera(self.server.scenario)
+                with self.server.connections_lock:
+                    others = [c for c in self.server.connections if c is not self.connection]
+                for other in others:
+                    try:
+                        other.shutdown(socket.SHUT_RDWR)
+                    except OSError:
+                        pass
             else:
                 self.send_body(404, "not found")
                 return
@@ -670,6 +694,9 @@ def main():
         with open(args.scenario, "r", encoding="utf-8") as handle:
             scenario = json.load(handle)
     server = Server(("127.0.0.1", args.port), Handler)
+    server.scenario = scenario
+    server.connections = set()
+    server.connections_lock = threading.Lock()
     server.camera = Camera(scenario)
 
     def stop(*_):
