@@ -5,11 +5,11 @@
 #include "application/CSettings.h"
 #include "managers/CGeoPositionSourceManager.h"
 #include "managers/CMediaDirectoryHandler.h"
+#include "messages/TranslationHelper.h"
 #include "surveyprojects/CProjectService.h"
 #include "surveyprojects/CSurvey.h"
 #include "surveyprojects/ProjectErrorMessages.h"
 #include "surveyprojects/SurveyHelpers.h"
-#include "messages/TranslationHelper.h"
 
 #include "CUlxSystemsLibrary.h"
 #include "communication/CSessionManager.h"
