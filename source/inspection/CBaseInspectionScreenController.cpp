@@ -148,16 +148,14 @@ void CBaseInspectionScreenController::onSurveyVideoCreated(
 void CBaseInspectionScreenController::onLiveVideoErrorOccurred(Ulx::MultimediaTypes::StreamingError error)
 {
     using Ulx::MultimediaTypes;
-    namespace CommunicationTypes = Ulx::CommunicationTypes;
     // A failed photo is told by the screens that take photos from the stream.
     if (error == MultimediaTypes::StreamingErrorImageCaptureFileAccess
         || error == MultimediaTypes::StreamingErrorImageCaptureInternal)
         return;
-    // A stream that never came while connecting ends the session, which says so itself.
+    // Told only while the session holds the system online: a stream that never came while
+    // connecting, or that a lost link took along, the session tells itself.
     const Ulx::Communication::CSessionManager* sessions = Ulx::CUlxSystemsLibrary::sessionManager();
-    if (!sessions
-        || (sessions->state() != CommunicationTypes::ConnectionOnline
-            && sessions->state() != CommunicationTypes::ConnectionReestablishing))
+    if (!sessions || sessions->state() != Ulx::CommunicationTypes::ConnectionOnline)
         return;
     if (m_toldStreamErrors.contains(error))
         return;
