@@ -97,6 +97,13 @@ void CH264StreamingPipeline::setLocation(const QString& location)
     m_peerAddresses = host.isNull() ? QList<QHostAddress>() : QList<QHostAddress>{host};
 }
 
+void CH264StreamingPipeline::setAnswerLimitBytes(qint64 bytes)
+{
+    m_answerLimitBytes = bytes;
+    if (m_live)
+        m_live->watch.setLimitBytes(bytes);
+}
+
 bool CH264StreamingPipeline::start()
 {
     return changeState(GST_STATE_PLAYING);

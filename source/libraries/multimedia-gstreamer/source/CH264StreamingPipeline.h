@@ -57,7 +57,8 @@ public:
     void setRecordingSink(CGstBufferDistributionSink* sink) { m_recordingSink = sink; }
 
     void setUnitLimitBytes(qint64 bytes) { m_unitLimitBytes = bytes; }
-    void setAnswerLimitBytes(qint64 bytes) { m_answerLimitBytes = bytes; }
+    // Takes effect at once on a running stream too.
+    void setAnswerLimitBytes(qint64 bytes);
     bool isBuilt() const { return m_built; }
     // Whether a state change is still being carried out.
     bool isChangingState() const;
