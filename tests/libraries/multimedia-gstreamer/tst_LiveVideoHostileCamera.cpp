@@ -163,24 +163,32 @@ private slots:
         QTest::addColumn<bool>("overTcp");
         QTest::addColumn<qint64>("limit");
         QTest::addColumn<qint64>("soundBytes");
+        QTest::addColumn<int>("errorCode");
         const qint64 limit = CH264StreamingPipeline::DefaultAnswerLimitBytes;
         QTest::newRow("unrequested channel and the camera's requests, TCP")
-            << QStringLiteral("sound-then-long") << true << limit << 3 * limit;
-        QTest::newRow("the camera's requests, UDP") << QStringLiteral("sound-then-long") << false << limit << 3 * limit;
+            << QStringLiteral("sound-then-long") << true << limit << 3 * limit << int(GST_STREAM_ERROR_DEMUX);
+        QTest::newRow("the camera's requests, UDP")
+            << QStringLiteral("sound-then-long") << false << limit << 3 * limit << int(GST_STREAM_ERROR_DEMUX);
         // Video over UDP ends no message on the RTSP connection, however often it comes.
-        QTest::newRow("a message slower than the UDP video")
-            << QStringLiteral("trickle-after-picture") << false << qint64(256 * 1024) << qint64(0);
+        QTest::newRow("a message slower than the UDP video") << QStringLiteral("trickle-after-picture") << false
+                                                             << qint64(256 * 1024) << qint64(0)
+                                                             << int(GST_STREAM_ERROR_DEMUX);
+        // Each fragment ends an interleaved packet, so only the picture's own bound ends it.
+        QTest::newRow("a unit without end beside the camera's traffic, TCP")
+            << QStringLiteral("unit-after-picture") << true << limit << limit << int(GST_STREAM_ERROR_DECODE);
     }
 
     // A sound camera sends more on its RTSP connection than one message may hold (interleaved
     // data of a channel no SETUP asked for, requests of its own): none of it is cut. A long
-    // message then is, with one error of the bound's own.
+    // message then is, with one error of the bound's own; a picture without end, with the
+    // picture bound's.
     void soundTrafficIsNeverCutALongMessageIs()
     {
         QFETCH(QString, shape);
         QFETCH(bool, overTcp);
         QFETCH(qint64, limit);
         QFETCH(qint64, soundBytes);
+        QFETCH(int, errorCode);
         PeerProcess peer;
         CRTSPVideoStreamerLogic logic;
         QVERIFY(pointAtPeer(peer, shape, logic));
@@ -207,7 +215,7 @@ private slots:
         QCOMPARE(errors.count(), 1);
         QVERIFY(!pipelineErrors.isEmpty());
         QCOMPARE(pipelineErrors.first().at(0).toUInt(), uint(GST_STREAM_ERROR));
-        QCOMPARE(pipelineErrors.first().at(1).toInt(), int(GST_STREAM_ERROR_DEMUX));
+        QCOMPARE(pipelineErrors.first().at(1).toInt(), errorCode);
     }
 
     // The same pipeline started again watches its new connection afresh: what the first

@@ -23,6 +23,9 @@ answers every client on its own thread:
   trickle-after-picture
                  as announce-after-picture over UDP, but the ANNOUNCE's body comes 64 KiB a
                  picture, slower than the video
+  unit-after-picture
+                 as sound-then-long, but once armed one H.264 unit is started and its fragments
+                 keep coming (as endless-unit) on the video's own way
   long-answer-on-retry
                  the first connection as sound-then-long, never armed; every later one has its
                  DESCRIBE answered with a body of 1.9 GB that comes 64 KiB every 100 ms
@@ -50,8 +53,8 @@ PICTURE = [bytes.fromhex("6742c015dc47b016a0c0c0d4a000000300200000030291e2c5f0")
            bytes.fromhex("68ce3c80"),
            bytes.fromhex("65888406a8930a0003fbf24f27275d75d75d75d780")]
 AFTER_PICTURE = ("body-after-picture", "announce-after-picture", "keepalive-after-picture", "sound-then-long",
-                 "trickle-after-picture", "long-answer-on-retry")
-SOUND = ("sound-then-long", "long-answer-on-retry")
+                 "trickle-after-picture", "long-answer-on-retry", "unit-after-picture")
+SOUND = ("sound-then-long", "long-answer-on-retry", "unit-after-picture")
 UNREQUESTED_CHANNEL = 6
 armed = threading.Event()
 connections = [0]
@@ -176,6 +179,9 @@ def stream_pictures(connection, lock, transport, shape):
     hostile_sent = False
     try:
         while budget.spend(0):
+            if armed.is_set() and shape == "unit-after-picture":
+                stream_endless_unit(connection, transport, rtp_fragments(sequence, picture * 9000), lock)
+                return
             if armed.is_set() and shape == "trickle-after-picture" and not hostile_sent:
                 hostile_sent = True
                 threading.Thread(target=locked, args=(lock, trickle_message, connection, Budget()), daemon=True).start()
@@ -217,27 +223,27 @@ def locked(lock, function, *arguments):
         pass
 
 
-def rtp_fragments():
+def rtp_fragments(sequence=0, timestamp=90000):
     """RTP packets of one IDR unit that never ends: a start fragment, then middle ones."""
-    sequence = 0
     indicator = 0x60 | 28
     start = True
     while True:
-        header = struct.pack("!BBHII", 0x80, 96, sequence & 0xFFFF, 90000, 0x1234ABCD)
+        header = struct.pack("!BBHII", 0x80, 96, sequence & 0xFFFF, timestamp & 0xFFFFFFFF, 0x1234ABCD)
         fu_header = (0x80 if start else 0x00) | 5
         yield header + bytes([indicator, fu_header]) + FILLER[:FRAGMENT]
         start = False
         sequence += 1
 
 
-def stream_endless_unit(connection, transport):
+def stream_endless_unit(connection, transport, packets=None, lock=None):
     budget = Budget()
-    packets = rtp_fragments()
+    packets = packets or rtp_fragments()
     if "interleaved" in transport:
         channel = int(transport.split("interleaved=")[1].split("-")[0])
         while True:
             packet = next(packets)
-            connection.sendall(b"$" + bytes([channel]) + struct.pack("!H", len(packet)) + packet)
+            with lock or threading.Lock():
+                connection.sendall(b"$" + bytes([channel]) + struct.pack("!H", len(packet)) + packet)
             if not budget.spend(len(packet)):
                 return
     port = int(transport.split("client_port=")[1].split("-")[0].split(";")[0])
