@@ -24,8 +24,8 @@ namespace GStreamer {
 // stream it set up, a request of the camera's) is one message, and may be up to the limit, plus
 // AllowanceBytes for each request the source sent meanwhile (each brings an answer). What waits
 // unread in the socket is bounded by the kernel's receive buffer.
-// Past that the connection is ended below the source and exceeded is called (on the watch's
-// thread), once per start.
+// Past that the connection is ended below the source (and any later one of the same start that
+// gets there too); exceeded is called once per start, on the watch's thread.
 class CRtspConnectionWatch
 {
 public:
