@@ -11,6 +11,9 @@
 //                                               recording at 720p30: memory growth and recovery
 //   bench_LiveVideo soak [minutes]              stream and record (10-minute files) at 720p30:
 //                                               RSS, delay p99 and dropped frames per minute
+//   bench_LiveVideo descriptors [seconds]       the GUI thread's CPU and a 10 ms timer's lateness
+//                                               while streaming 720p30 over TCP, with the process
+//                                               holding 2,000 more descriptors and without them
 #include "CGstMultimediaLibrary.h"
 #include "CGstBufferDistributionSink.h"
 #include "CGstVideoSurfaceSink.h"
@@ -36,6 +39,9 @@
 
 #include <gst/video/video.h>
 
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -537,6 +543,77 @@ int soak(int minutes)
     return 0;
 }
 
+double threadCpuSeconds()
+{
+    timespec now {};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// What the stream costs the GUI thread while it runs: its CPU per second of streaming and how
+// late a 10 ms timer fires beside it.
+void measureGuiThread(const QString& url, int seconds, const char* label)
+{
+    CRTSPVideoStreamerLogic logic;
+    configure(logic, url, AvcCaps, 10, true);
+    logic.start();
+    spin(int(WarmUpUs / 1000));
+    std::vector<double> lateness;
+    QElapsedTimer clock;
+    qint64 last = 0;
+    QTimer ticker;
+    ticker.setTimerType(Qt::PreciseTimer);
+    ticker.setInterval(10);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.nsecsElapsed();
+        lateness.push_back(double(now - last) / 1e6 - 10.0);
+        last = now;
+    });
+    const double cpuBefore = threadCpuSeconds();
+    clock.start();
+    ticker.start();
+    spin(seconds * 1000);
+    ticker.stop();
+    const double cpu = (threadCpuSeconds() - cpuBefore) / (double(clock.nsecsElapsed()) / 1e9);
+    const bool running = logic.state() == MultimediaTypes::StreamingRunning;
+    logic.stop();
+    spin(500);
+    std::printf("%-30s %12.4f %10.2f %10.2f %10zu%s\n", label, cpu, percentile(lateness, 0.5),
+                percentile(lateness, 0.99), lateness.size(), running ? "" : "  (stream not running)");
+    std::fflush(stdout);
+}
+
+int descriptors(int seconds)
+{
+    const int extra = 2000;
+    rlimit limit {};
+    getrlimit(RLIMIT_NOFILE, &limit);
+    if (limit.rlim_cur < rlim_t(extra + 1024)) {
+        limit.rlim_cur = std::min<rlim_t>(limit.rlim_max, rlim_t(extra + 1024));
+        setrlimit(RLIMIT_NOFILE, &limit);
+    }
+    Peer peer;
+    if (!peer.start(1280, 720)) {
+        std::printf("the RTSP peer did not start\n");
+        return 1;
+    }
+    const QString url = peer.url("/liveRTSP/av2");
+    std::printf("GUI thread while streaming 720p30 over TCP, %d s a run after the warm-up\n", seconds);
+    std::printf("%-30s %12s %10s %10s %10s\n", "descriptors", "CPU s/s", "late p50", "late p99", "ticks");
+    measureGuiThread(url, seconds, "as started");
+    std::vector<int> held;
+    for (int i = 0; i < extra; ++i) {
+        const int descriptor = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (descriptor < 0)
+            break;
+        held.push_back(descriptor);
+    }
+    measureGuiThread(url, seconds, qPrintable(QStringLiteral("%1 more sockets").arg(held.size())));
+    for (int descriptor : held)
+        ::close(descriptor);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char* argv[])
@@ -553,6 +630,8 @@ int main(int argc, char* argv[])
         return stall();
     if (mode == "soak")
         return soak(args.size() > 2 ? qMax(2, args[2].toInt()) : 30);
-    std::printf("usage: bench_LiveVideo glass [seconds] [latency] | stall | soak [minutes]\n");
+    if (mode == "descriptors")
+        return descriptors(args.size() > 2 ? qMax(2, args[2].toInt()) : 10);
+    std::printf("usage: bench_LiveVideo glass [seconds] [latency] | stall | soak [minutes] | descriptors [seconds]\n");
     return 2;
 }

@@ -134,6 +134,16 @@ struct PictureGate
     }
 };
 
+// Counts the log lines that blame the camera's RTSP messages.
+QAtomicInt messageBoundLines;
+QtMessageHandler previousHandler = nullptr;
+void countMessageBoundLines(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("RTSP message")))
+        messageBoundLines.ref();
+    previousHandler(type, context, message);
+}
+
 QByteArray currentCaps(GstElement* element, const char* padName)
 {
     GstPad* pad = gst_element_get_static_pad(element, padName);
@@ -313,6 +323,43 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(rig.surface.frameCount > frames, Wait);
         QCOMPARE(errors.count(), 0);
         QCOMPARE(rig.pipeline.state(), int(GST_STATE_PLAYING));
+    }
+
+    // A pipeline started and stopped again and again beside another's busy connection to the
+    // same camera (as a restart leaves the old one tearing down) watches only its own: nothing
+    // is cut, and no camera fault is logged.
+    void restartsBesideABusyConnectionCutNothing()
+    {
+        RtspPeer peer({ "--pattern", "snow" });
+        QVERIFY(peer.start());
+        Rig busy(peer.url("/liveRTSP/av2"), AvcCaps);
+        busy.pipeline.setRtspOverTcp(true);
+        QSignalSpy busyErrors(&busy.pipeline, &CH264StreamingPipeline::pipelineErrorOccurred);
+        QVERIFY(busy.pipeline.start());
+        const qint64 limit = 64 * 1024;
+        QTRY_VERIFY_WITH_TIMEOUT(PeerConnections::mostBytesReceived(quint16(peer.port()), {}) > 16 * limit
+                                     || !busyErrors.isEmpty(),
+                                 Wait);
+        messageBoundLines = 0;
+        previousHandler = qInstallMessageHandler(countMessageBoundLines);
+        for (int round = 0; round < 10; ++round) {
+            Rig restarted(peer.url("/liveRTSP/av2"), AvcCaps);
+            restarted.pipeline.setRtspOverTcp(true);
+            restarted.pipeline.setAnswerLimitBytes(limit);
+            QSignalSpy errors(&restarted.pipeline, &CH264StreamingPipeline::pipelineErrorOccurred);
+            QVERIFY(restarted.pipeline.start());
+            QTRY_VERIFY_WITH_TIMEOUT(restarted.surface.frameCount >= 1 || !errors.isEmpty(), Wait);
+            QVERIFY(restarted.pipeline.stop());
+            QTRY_VERIFY_WITH_TIMEOUT(restarted.pipeline.state() == GST_STATE_NULL && !restarted.pipeline.isChangingState(),
+                                     Wait);
+            QCOMPARE(errors.count(), 0);
+        }
+        qInstallMessageHandler(previousHandler);
+        QCOMPARE(messageBoundLines.loadAcquire(), 0);
+        QCOMPARE(busyErrors.count(), 0);
+        const int frames = busy.surface.frameCount;
+        QTRY_VERIFY_WITH_TIMEOUT(busy.surface.frameCount > frames, Wait);
+        QCOMPARE(busyErrors.count(), 0);
     }
 
     // A picture is shown while the camera sends nothing after it: the decode branch does not

@@ -3,7 +3,9 @@
 // fragments keep coming. Each start ends in one error the operator sees, what the process
 // holds meanwhile stays bounded (its peak resident size), and a stop while the source reads
 // leaves the GUI thread turning.
+#include "CGstBufferDistributionSink.h"
 #include "CGstMultimediaLibrary.h"
+#include "CGstVideoSurfaceSink.h"
 #include "CH264StreamingPipeline.h"
 #include "CRTSPVideoStreamerLogic.h"
 #include "PeerConnections.h"
@@ -16,7 +18,11 @@
 #include <QtTest>
 
 #include <csignal>
+#include <memory>
+#include <vector>
 
+using Tovrin::Shared::PeerConnections;
+using Ulx::GStreamer::CH264StreamingPipeline;
 using Ulx::MultimediaTypes;
 using Ulx::Multimedia::CRTSPVideoStreamerLogic;
 
@@ -29,6 +35,12 @@ const qint64 MiB = 1024 * 1024;
 // before the cut.
 const qint64 AllowedGrowth = 384 * MiB;
 const int Wait = 60000;
+const QString PeerScript = QStringLiteral(CX_SOURCE_ROOT "/tests/peers/rtsp-server/hostile_rtsp_peer.py");
+
+qint64 receivedFrom(const QString& url)
+{
+    return PeerConnections::mostBytesReceived(quint16(QUrl(url).port()), { QHostAddress(QUrl(url).host()) });
+}
 
 // The source may or may not fail its read once the stop has cut its connection, and that error
 // may reach the logic before or after the stop's end: here it fails at the cut, every time (the
@@ -53,9 +65,7 @@ class tst_LiveVideoHostileCamera : public QObject
     // Starts the peer with the shape and points the logic at it.
     static bool pointAtPeer(PeerProcess& peer, const QString& shape, CRTSPVideoStreamerLogic& logic)
     {
-        const int port = peer.start(QStringLiteral(CX_PYTHON3),
-                                    { QStringLiteral(CX_SOURCE_ROOT "/tests/peers/rtsp-server/hostile_rtsp_peer.py"),
-                                      shape });
+        const int port = peer.start(QStringLiteral(CX_PYTHON3), { PeerScript, shape });
         logic.setStreamUrl(QStringLiteral("rtsp://127.0.0.1:%1/stream").arg(port));
         logic.setStreamCaps(ByteStreamCaps);
         return port > 0;
@@ -147,6 +157,128 @@ private slots:
         QCOMPARE(errors.count(), 1);
     }
 
+    void soundTrafficIsNeverCutALongMessageIs_data()
+    {
+        QTest::addColumn<QString>("shape");
+        QTest::addColumn<bool>("overTcp");
+        QTest::addColumn<qint64>("limit");
+        QTest::addColumn<qint64>("soundBytes");
+        QTest::addColumn<int>("errorCode");
+        const qint64 limit = CH264StreamingPipeline::DefaultAnswerLimitBytes;
+        QTest::newRow("unrequested channel and the camera's requests, TCP")
+            << QStringLiteral("sound-then-long") << true << limit << 3 * limit << int(GST_STREAM_ERROR_DEMUX);
+        QTest::newRow("the camera's requests, UDP")
+            << QStringLiteral("sound-then-long") << false << limit << 3 * limit << int(GST_STREAM_ERROR_DEMUX);
+        // Video over UDP ends no message on the RTSP connection, however often it comes.
+        QTest::newRow("a message slower than the UDP video") << QStringLiteral("trickle-after-picture") << false
+                                                             << qint64(256 * 1024) << qint64(0)
+                                                             << int(GST_STREAM_ERROR_DEMUX);
+        // Each fragment ends an interleaved packet, so only the picture's own bound ends it.
+        QTest::newRow("a unit without end beside the camera's traffic, TCP")
+            << QStringLiteral("unit-after-picture") << true << limit << limit << int(GST_STREAM_ERROR_DECODE);
+    }
+
+    // A sound camera sends more on its RTSP connection than one message may hold (interleaved
+    // data of a channel no SETUP asked for, requests of its own): none of it is cut. A long
+    // message then is, with one error of the bound's own; a picture without end, with the
+    // picture bound's.
+    void soundTrafficIsNeverCutALongMessageIs()
+    {
+        QFETCH(QString, shape);
+        QFETCH(bool, overTcp);
+        QFETCH(qint64, limit);
+        QFETCH(qint64, soundBytes);
+        QFETCH(int, errorCode);
+        PeerProcess peer;
+        CRTSPVideoStreamerLogic logic;
+        QVERIFY(pointAtPeer(peer, shape, logic));
+        logic.setRtspOverTcp(overTcp);
+        logic.setPictureDeadlines(10 * Wait, 10 * Wait);
+        QSignalSpy errors(&logic, &CRTSPVideoStreamerLogic::errorOccurred);
+        logic.start();
+        QSignalSpy pipelineErrors(logic.pipeline(), &CH264StreamingPipeline::pipelineErrorOccurred);
+        logic.pipeline()->setAnswerLimitBytes(limit);
+        QTRY_COMPARE_WITH_TIMEOUT(logic.state(), MultimediaTypes::StreamingRunning, Wait);
+        QTRY_VERIFY_WITH_TIMEOUT(receivedFrom(logic.streamUrl()) > soundBytes
+                                     || logic.state() != MultimediaTypes::StreamingRunning,
+                                 Wait);
+        QCOMPARE(logic.state(), MultimediaTypes::StreamingRunning);
+        QCOMPARE(errors.count(), 0);
+
+        QVERIFY(PeakMemory::resetPeak());
+        const qint64 before = PeakMemory::residentBytes();
+        QCOMPARE(::kill(pid_t(peer.processId()), SIGUSR1), 0);
+        const auto grown = [before] { return PeakMemory::peakBytes() - before; };
+        QTRY_VERIFY_WITH_TIMEOUT(logic.state() == MultimediaTypes::StreamingStopped || grown() >= AllowedGrowth, Wait);
+        QVERIFY2(grown() < AllowedGrowth, qPrintable(QStringLiteral("peak %1 MiB above the first picture").arg(grown() / MiB)));
+        QCOMPARE(logic.state(), MultimediaTypes::StreamingStopped);
+        QCOMPARE(errors.count(), 1);
+        QVERIFY(!pipelineErrors.isEmpty());
+        QCOMPARE(pipelineErrors.first().at(0).toUInt(), uint(GST_STREAM_ERROR));
+        QCOMPARE(pipelineErrors.first().at(1).toInt(), errorCode);
+    }
+
+    // The same pipeline started again watches its new connection afresh: what the first
+    // attempt took in makes no room for a long answer on the next.
+    void aRetryIsWatchedAfresh()
+    {
+        PeerProcess peer;
+        const int port = peer.start(QStringLiteral(CX_PYTHON3), { PeerScript, QStringLiteral("long-answer-on-retry") });
+        QVERIFY(port > 0);
+        Ulx::GStreamer::CGstVideoSurfaceSink videoSink;
+        Ulx::GStreamer::CGstBufferDistributionSink recordingSink;
+        CH264StreamingPipeline pipeline;
+        pipeline.setVideoOutputSink(&videoSink);
+        pipeline.setRecordingSink(&recordingSink);
+        const QString url = QStringLiteral("rtsp://127.0.0.1:%1/stream").arg(port);
+        pipeline.setLocation(url);
+        pipeline.setStreamCaps(ByteStreamCaps);
+        pipeline.setRtspOverTcp(true);
+        const qint64 limit = MiB;
+        pipeline.setAnswerLimitBytes(limit);
+        QSignalSpy errors(&pipeline, &CH264StreamingPipeline::pipelineErrorOccurred);
+        QVERIFY(pipeline.start());
+        QTRY_VERIFY_WITH_TIMEOUT(receivedFrom(url) > 24 * limit || !errors.isEmpty(), Wait);
+        QCOMPARE(errors.count(), 0);
+        QVERIFY(pipeline.stop());
+        QTRY_VERIFY_WITH_TIMEOUT(pipeline.state() == GST_STATE_NULL && !pipeline.isChangingState(), Wait);
+        QTRY_COMPARE_WITH_TIMEOUT(receivedFrom(url), qint64(0), Wait);
+
+        // The answer comes at 640 KiB a second: it is cut at a few times the limit, long before
+        // it reaches what the first attempt took in.
+        QVERIFY(pipeline.start());
+        QTRY_VERIFY_WITH_TIMEOUT(!errors.isEmpty() || receivedFrom(url) > 12 * limit, Wait);
+        QVERIFY2(!errors.isEmpty(), qPrintable(QString::number(receivedFrom(url))));
+    }
+
+    // Streamers go (the program ends) while the camera holds their starts: the destructors
+    // return without waiting for the sources, whose stops end by their bound off this thread.
+    void destroyingHeldStreamersReturnsAtOnce()
+    {
+        PeerProcess peer;
+        const int port = peer.start(QStringLiteral(CX_PYTHON3), { PeerScript, QStringLiteral("trickle-head") });
+        QVERIFY(port > 0);
+        const QString url = QStringLiteral("rtsp://127.0.0.1:%1/stream").arg(port);
+        const auto connections = [port] {
+            return PeerConnections::connections(quint16(port), { QHostAddress::LocalHost }).size();
+        };
+        const int streams = 3;
+        std::vector<std::unique_ptr<CRTSPVideoStreamerLogic>> logics;
+        for (int i = 0; i < streams; ++i) {
+            logics.emplace_back(new CRTSPVideoStreamerLogic);
+            logics.back()->setStreamUrl(url);
+            logics.back()->setStreamCaps(ByteStreamCaps);
+            logics.back()->start();
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(connections(), streams, Wait);
+        // The camera now sends nothing more: only the stops' cut ends the reading.
+        QCOMPARE(::kill(pid_t(peer.processId()), SIGSTOP), 0);
+        logics.clear();
+        QCOMPARE(connections(), streams);
+        QTRY_COMPARE_WITH_TIMEOUT(connections(), 0, Wait);
+        ::kill(pid_t(peer.processId()), SIGCONT);
+    }
+
     void aStopWhileTheSourceReadsLeavesTheGuiThreadTurning_data()
     {
         QTest::addColumn<QString>("shape");
@@ -167,8 +299,7 @@ private slots:
         logic.start();
         // The source is reading the answer (the start itself holds in the source until the
         // answer is complete).
-        QTRY_VERIFY_WITH_TIMEOUT(Tovrin::Shared::PeerConnections::mostBytesReceived(quint16(QUrl(url).port()), {QHostAddress(QUrl(url).host())}) > 0,
-                                 Wait);
+        QTRY_VERIFY_WITH_TIMEOUT(receivedFrom(url) > 0, Wait);
         QCOMPARE(logic.state(), MultimediaTypes::StreamingStarting);
 
         int ticksWhileStopping = 0;

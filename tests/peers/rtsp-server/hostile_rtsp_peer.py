@@ -15,6 +15,20 @@ answers every client on its own thread:
                  over UDP or TCP) until the peer gets SIGUSR1; then, on the RTSP connection,
                  an answer no request asked for, an ANNOUNCE, or the answer to the client's
                  next keep-alive (OPTIONS), each of 1.9 GB whose body never ends
+  sound-then-long
+                 as announce-after-picture, and until SIGUSR1 beside every picture what a sound
+                 camera may send on the RTSP connection: over TCP 480 KiB on an interleaved
+                 channel no SETUP asked for, and (UDP and TCP) 16 requests of its own
+                 (GET_PARAMETER, 16 KiB bodies)
+  trickle-after-picture
+                 as announce-after-picture over UDP, but the ANNOUNCE's body comes 64 KiB a
+                 picture, slower than the video
+  unit-after-picture
+                 as sound-then-long, but once armed one H.264 unit is started and its fragments
+                 keep coming (as endless-unit) on the video's own way
+  long-answer-on-retry
+                 the first connection as sound-then-long, never armed; every later one has its
+                 DESCRIBE answered with a body of 1.9 GB that comes 64 KiB every 100 ms
 Everything is sent as fast as the client reads (or, over UDP, as fast as the socket takes
 it), and stops after 120 seconds or 4 GiB per client, whichever comes first.
 """
@@ -38,8 +52,12 @@ FRAGMENT = 1400
 PICTURE = [bytes.fromhex("6742c015dc47b016a0c0c0d4a000000300200000030291e2c5f0"),
            bytes.fromhex("68ce3c80"),
            bytes.fromhex("65888406a8930a0003fbf24f27275d75d75d75d780")]
-AFTER_PICTURE = ("body-after-picture", "announce-after-picture", "keepalive-after-picture")
+AFTER_PICTURE = ("body-after-picture", "announce-after-picture", "keepalive-after-picture", "sound-then-long",
+                 "trickle-after-picture", "long-answer-on-retry", "unit-after-picture")
+SOUND = ("sound-then-long", "long-answer-on-retry", "unit-after-picture")
+UNREQUESTED_CHANNEL = 6
 armed = threading.Event()
+connections = [0]
 
 
 class Budget:
@@ -54,7 +72,15 @@ class Budget:
 
 def read_request(connection, pending):
     """One request head (and its body, when announced) from the client; None at its end."""
-    while b"\r\n\r\n" not in pending[0]:
+    while True:
+        # The client's own interleaved packets (its reports over TCP) are passed over.
+        while pending[0][:1] == b"$" and len(pending[0]) >= 4:
+            end = 4 + struct.unpack("!H", pending[0][2:4])[0]
+            if len(pending[0]) < end:
+                break
+            pending[0] = pending[0][end:]
+        if pending[0][:1] != b"$" and b"\r\n\r\n" in pending[0]:
+            break
         data = connection.recv(4096)
         if not data or len(pending[0]) > 65536:
             return None
@@ -89,6 +115,12 @@ def endless(connection, cseq, shape):
                            + b"\r\nContent-Type: application/sdp\r\nContent-Length: 1900000000\r\n\r\n")
         while budget.spend(len(FILLER)):
             connection.sendall(FILLER)
+    elif shape == "trickle-body":
+        connection.sendall(b"RTSP/1.0 200 OK\r\nCSeq: " + cseq.encode()
+                           + b"\r\nContent-Type: application/sdp\r\nContent-Length: 1900000000\r\n\r\n")
+        while budget.spend(len(FILLER)):
+            connection.sendall(FILLER)
+            time.sleep(0.1)
     elif shape == "trickle-head":
         connection.sendall(b"RTSP/1.0 200 OK\r\nCSeq: " + cseq.encode() + b"\r\n")
         line = 0
@@ -117,6 +149,26 @@ def interleave(channel, packet):
     return b"$" + bytes([channel]) + struct.pack("!H", len(packet)) + packet
 
 
+def sound_traffic(connection, lock, transport, sequence):
+    """What a sound camera may send beside one picture on the RTSP connection."""
+    with lock:
+        if "interleaved" in transport:
+            for _ in range(8):
+                connection.sendall(interleave(UNREQUESTED_CHANNEL, FILLER[:61440]))
+        for index in range(16):
+            connection.sendall(b"GET_PARAMETER rtsp://127.0.0.1/stream RTSP/1.0\r\nCSeq: %d\r\nSession: 4711\r\n"
+                               b"Content-Type: text/parameters\r\nContent-Length: 16384\r\n\r\n"
+                               % (1000 + sequence * 16 + index) + FILLER[:16384])
+
+
+def trickle_message(connection, budget):
+    connection.sendall(b"ANNOUNCE rtsp://127.0.0.1/stream RTSP/1.0\r\nCSeq: 1\r\nSession: 4711\r\n"
+                       b"Content-Type: application/sdp\r\nContent-Length: 1900000000\r\n\r\n")
+    while budget.spend(len(FILLER)):
+        connection.sendall(FILLER)
+        time.sleep(0.1)
+
+
 def stream_pictures(connection, lock, transport, shape):
     """Whole pictures until armed; then the long message on the RTSP connection (its own
     thread over UDP, so the pictures go on; over TCP they cannot, as the message holds it)."""
@@ -127,13 +179,22 @@ def stream_pictures(connection, lock, transport, shape):
     hostile_sent = False
     try:
         while budget.spend(0):
-            if armed.is_set() and shape != "keepalive-after-picture" and not hostile_sent:
+            if armed.is_set() and shape == "unit-after-picture":
+                stream_endless_unit(connection, transport, rtp_fragments(sequence, picture * 9000), lock)
+                return
+            if armed.is_set() and shape == "trickle-after-picture" and not hostile_sent:
+                hostile_sent = True
+                threading.Thread(target=locked, args=(lock, trickle_message, connection, Budget()), daemon=True).start()
+            elif (armed.is_set() and shape not in ("keepalive-after-picture", "long-answer-on-retry")
+                  and not hostile_sent):
                 hostile_sent = True
                 head = (b"RTSP/1.0 200 OK\r\nCSeq: 4711\r\n" if shape == "body-after-picture"
                         else b"ANNOUNCE rtsp://127.0.0.1/stream RTSP/1.0\r\nCSeq: 1\r\nSession: 4711\r\n")
                 thread = threading.Thread(target=locked, args=(lock, endless_message, connection, head, Budget()),
                                           daemon=True)
                 thread.start()
+            elif shape in SOUND and not hostile_sent:
+                sound_traffic(connection, lock, transport, picture)
             for index, unit in enumerate(PICTURE):
                 marker = 0x80 if index == len(PICTURE) - 1 else 0
                 packet = struct.pack("!BBHII", 0x80, marker | 96, sequence & 0xFFFF, (picture * 9000) & 0xFFFFFFFF,
@@ -162,27 +223,27 @@ def locked(lock, function, *arguments):
         pass
 
 
-def rtp_fragments():
+def rtp_fragments(sequence=0, timestamp=90000):
     """RTP packets of one IDR unit that never ends: a start fragment, then middle ones."""
-    sequence = 0
     indicator = 0x60 | 28
     start = True
     while True:
-        header = struct.pack("!BBHII", 0x80, 96, sequence & 0xFFFF, 90000, 0x1234ABCD)
+        header = struct.pack("!BBHII", 0x80, 96, sequence & 0xFFFF, timestamp & 0xFFFFFFFF, 0x1234ABCD)
         fu_header = (0x80 if start else 0x00) | 5
         yield header + bytes([indicator, fu_header]) + FILLER[:FRAGMENT]
         start = False
         sequence += 1
 
 
-def stream_endless_unit(connection, transport):
+def stream_endless_unit(connection, transport, packets=None, lock=None):
     budget = Budget()
-    packets = rtp_fragments()
+    packets = packets or rtp_fragments()
     if "interleaved" in transport:
         channel = int(transport.split("interleaved=")[1].split("-")[0])
         while True:
             packet = next(packets)
-            connection.sendall(b"$" + bytes([channel]) + struct.pack("!H", len(packet)) + packet)
+            with lock or threading.Lock():
+                connection.sendall(b"$" + bytes([channel]) + struct.pack("!H", len(packet)) + packet)
             if not budget.spend(len(packet)):
                 return
     port = int(transport.split("client_port=")[1].split("-")[0].split(";")[0])
@@ -200,7 +261,7 @@ def stream_endless_unit(connection, transport):
         sender.close()
 
 
-def serve(connection, shape):
+def serve(connection, shape, attempt):
     pending = [b""]
     transport = ""
     lock = threading.Lock()
@@ -211,6 +272,8 @@ def serve(connection, shape):
             if request is None:
                 return
             method, headers = request
+            if method.startswith("RTSP/"):
+                continue  # the client's answer to a request of ours
             cseq = headers.get("cseq", "0")
             if method == "OPTIONS" and playing and armed.is_set() and shape == "keepalive-after-picture":
                 with lock:
@@ -219,7 +282,9 @@ def serve(connection, shape):
             if method == "OPTIONS":
                 with lock:
                     answer(connection, cseq, b"Public: OPTIONS, DESCRIBE, SETUP, PLAY, TEARDOWN\r\n")
-            elif method == "DESCRIBE" and shape in ("endless-body", "endless-head", "trickle-head"):
+            elif method == "DESCRIBE" and (shape in ("endless-body", "endless-head", "trickle-head")
+                                           or (shape == "long-answer-on-retry" and attempt > 1)):
+                shape = "trickle-body" if shape == "long-answer-on-retry" else shape
                 endless(connection, cseq, shape)
                 return
             elif method == "DESCRIBE":
@@ -267,7 +332,8 @@ def main():
     print("READY %d" % listener.getsockname()[1], flush=True)
     while True:
         connection, _ = listener.accept()
-        threading.Thread(target=serve, args=(connection, options.shape), daemon=True).start()
+        connections[0] += 1
+        threading.Thread(target=serve, args=(connection, options.shape, connections[0]), daemon=True).start()
 
 
 if __name__ == "__main__":

@@ -6,15 +6,17 @@
 #include "GstErrorMapping.h"
 
 #include <CLogger.h>
-#include <PeerConnections.h>
 
+#include <QThreadPool>
 #include <QTimerEvent>
 #include <QUrl>
 
 #include <gst/app/gstappsink.h>
 
+#include <atomic>
+#include <mutex>
+
 using Tovrin::Logging::CLogger;
-using Tovrin::Shared::PeerConnections;
 
 namespace Ulx {
 namespace GStreamer {
@@ -28,15 +30,61 @@ const quint16 DefaultRtspPort = 554;
 
 } // namespace
 
+// What the streaming threads and the state worker use. Owned by the pipeline object; left to
+// them when a stop outlasts the bound, with the owner gone (see release()).
+struct CH264StreamingPipeline::Live
+{
+    Live(CH264StreamingPipeline* pipeline, GstElement* depayloaderElement)
+        : owner(pipeline)
+        , depayloader(depayloaderElement)
+        , watch(pipeline->m_peerPort, pipeline->m_peerAddresses, [this](qint64 messageBytes, qint64 allowedBytes) {
+            tellOwner([messageBytes, allowedBytes](CH264StreamingPipeline* self) {
+                self->onMessageLimitExceeded(messageBytes, allowedBytes);
+            });
+        })
+    {
+    }
+
+    // Runs call on the owner's thread, while there is an owner.
+    template<typename Call>
+    void tellOwner(Call call)
+    {
+        std::lock_guard<std::mutex> lock(ownerMutex);
+        if (owner) {
+            CH264StreamingPipeline* self = owner;
+            QMetaObject::invokeMethod(self, [self, call] { call(self); }, Qt::QueuedConnection);
+        }
+    }
+
+    std::mutex ownerMutex;
+    CH264StreamingPipeline* owner;
+    GstElement* const depayloader;
+    std::atomic<qint64> unitLimitBytes { DefaultUnitLimitBytes };
+    // Bytes the depayloader took since it last gave a unit out.
+    std::atomic<qint64> depayloaderHeldBytes { 0 };
+    std::atomic<bool> unitLimitReported { false };
+    std::atomic<bool> sourcePadAdded { false };
+    std::atomic<int> pendingChanges { 0 };
+    CRtspConnectionWatch watch;
+};
+
 CH264StreamingPipeline::CH264StreamingPipeline(QObject* parent)
     : CAbstractPipeline(parent)
+    , m_stateWorker(new QThreadPool)
 {
-    m_stateWorker.setMaxThreadCount(1);
+    m_stateWorker->setMaxThreadCount(1);
 }
 
 CH264StreamingPipeline::~CH264StreamingPipeline()
 {
     release();
+    // Null when a stop outlasted the bound: its thread still runs the change (see release()).
+    delete m_stateWorker;
+}
+
+bool CH264StreamingPipeline::isChangingState() const
+{
+    return m_live && m_live->pendingChanges.load() > 0;
 }
 
 void CH264StreamingPipeline::setLocation(const QString& location)
@@ -47,6 +95,13 @@ void CH264StreamingPipeline::setLocation(const QString& location)
     // A name rather than an address: the port alone tells the RTSP connection.
     const QHostAddress host(url.host());
     m_peerAddresses = host.isNull() ? QList<QHostAddress>() : QList<QHostAddress>{host};
+}
+
+void CH264StreamingPipeline::setAnswerLimitBytes(qint64 bytes)
+{
+    m_answerLimitBytes = bytes;
+    if (m_live)
+        m_live->watch.setLimitBytes(bytes);
 }
 
 bool CH264StreamingPipeline::start()
@@ -95,85 +150,79 @@ bool CH264StreamingPipeline::prepareStateChange(GstState target)
         if (m_location.isEmpty())
             return false;
         build();
-        if (m_built)
-            g_object_set(G_OBJECT(m_rtspSource), "location", m_location.toUtf8().constData(), nullptr);
-        m_depayloaderHeldBytes = 0;
-        m_unitLimitReported = false;
-        m_sourcePadAdded = false;
-        m_interleavedBytes = 0;
-        m_requestsSent = 0;
+        if (!m_built)
+            return false;
+        g_object_set(G_OBJECT(m_rtspSource), "location", m_location.toUtf8().constData(), nullptr);
+        m_live->unitLimitBytes = m_unitLimitBytes;
+        m_live->depayloaderHeldBytes = 0;
+        m_live->unitLimitReported = false;
+        m_live->sourcePadAdded = false;
+        m_live->watch.setLimitBytes(m_answerLimitBytes);
         m_answerLimitReported = false;
-        if (m_built)
-            m_answerWatchTimer.start(AnswerWatchMs, this);
     }
     return m_built;
 }
 
 bool CH264StreamingPipeline::changeState(GstState target)
 {
+    const bool fromNull = target != GST_STATE_NULL && m_requestedState == GST_STATE_NULL;
     if (!prepareStateChange(target) || !m_pipeline)
         return false;
     m_requestedState = target;
     if (target != GST_STATE_NULL)
         m_stopCutConnections = false;
     auto* element = GST_ELEMENT(gst_object_ref(m_pipeline));
-    ++m_pendingChanges;
-    // The object outlives the task: release() waits for the worker.
-    m_stateWorker.start([this, element, target] {
+    Live* live = m_live;
+    ++live->pendingChanges;
+    m_stateWorker->start([live, element, target, fromNull] {
+        // Each attempt's connection is watched from before the source connects to the end of
+        // its stop: the source reads on until then.
+        if (fromNull)
+            live->watch.begin();
         const GstStateChangeReturn result = gst_element_set_state(element, target);
         gst_object_unref(element);
-        --m_pendingChanges;
+        if (--live->pendingChanges == 0 && target == GST_STATE_NULL)
+            live->watch.idle();
         if (result == GST_STATE_CHANGE_FAILURE) {
-            QMetaObject::invokeMethod(this, [target] {
+            live->tellOwner([target](CH264StreamingPipeline*) {
                 CLogger::logMessage(CLogger::LogLevelWarning, "H264StreamingPipeline", "State change failed",
                                     { int(target) });
-            }, Qt::QueuedConnection);
+            });
         } else if (target == GST_STATE_NULL) {
             // The pipeline flushes its bus on the way to NULL, so the last state-changed message
             // may never be delivered; the change to NULL has ended here, so report it instead.
-            QMetaObject::invokeMethod(this, "asyncNotifyStateChanged", Qt::QueuedConnection,
-                                      Q_ARG(int, GST_STATE_NULL));
+            live->tellOwner([](CH264StreamingPipeline* self) { self->asyncNotifyStateChanged(GST_STATE_NULL); });
         }
     });
-    // The answer watch goes on through the stop: the source reads on until the stop has ended.
     if (target == GST_STATE_NULL)
         m_stopGraceTimer.start(StopGraceMs, this);
     return true;
 }
 
+void CH264StreamingPipeline::onMessageLimitExceeded(qint64 messageBytes, qint64 allowedBytes)
+{
+    // While stopping, the read error that follows is the stop's, as after its own cut.
+    if (m_requestedState == GST_STATE_NULL)
+        m_stopCutConnections = true;
+    if (m_answerLimitReported || !m_live)
+        return;
+    m_answerLimitReported = true;
+    CLogger::logMessage(CLogger::LogLevelError, "H264StreamingPipeline",
+                        QStringLiteral("The camera sent an RTSP message of more than %1 bytes; its connection cut")
+                            .arg(allowedBytes),
+                        { messageBytes, m_live->sourcePadAdded.load() });
+    // Once streaming, the source takes a cut connection for a server's and reconnects (UDP), or
+    // its error may come after the picture watch's: the stream ends here, and the source's error
+    // that follows is the cut's own. Before, the source's own error ends the attempt.
+    if (m_live->sourcePadAdded && m_requestedState != GST_STATE_NULL) {
+        notifyErrorOccurred(GST_STREAM_ERROR, GST_STREAM_ERROR_DEMUX,
+                            QStringLiteral("The camera sent an RTSP message of more than %1 bytes.").arg(allowedBytes));
+        m_stopCutConnections = true;
+    }
+}
+
 void CH264StreamingPipeline::timerEvent(QTimerEvent* event)
 {
-    if (event->timerId() == m_answerWatchTimer.timerId()) {
-        if (m_requestedState == GST_STATE_NULL && !isChangingState()) {
-            m_answerWatchTimer.stop();
-            return;
-        }
-        // The source may try again on a connection of its own (another RTSP version, TCP after
-        // UDP): the watch goes on until the end of the stop.
-        const qint64 received = PeerConnections::mostBytesReceived(m_peerPort, m_peerAddresses);
-        const qint64 messages = received - m_interleavedBytes;
-        const qint64 allowed = m_answerLimitBytes + m_requestsSent * AnswerAllowanceBytes;
-        if (messages <= allowed || !PeerConnections::endSoleConnection(m_peerPort, m_peerAddresses))
-            return;
-        // While stopping, the read error that follows is the stop's, as after its own cut.
-        if (m_requestedState == GST_STATE_NULL)
-            m_stopCutConnections = true;
-        if (m_answerLimitReported)
-            return;
-        m_answerLimitReported = true;
-        CLogger::logMessage(CLogger::LogLevelError, "H264StreamingPipeline",
-                            QStringLiteral("The camera's RTSP messages exceed %1 bytes; connections cut").arg(allowed),
-                            { messages, m_sourcePadAdded.load() });
-        // Once streaming, the source takes a cut connection for a server's and reconnects
-        // (UDP), or its error may come after the picture watch's: the stream ends here, and
-        // the source's error that follows is the cut's own.
-        if (m_sourcePadAdded && m_requestedState != GST_STATE_NULL) {
-            notifyErrorOccurred(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_READ,
-                                QStringLiteral("The camera sent more than %1 bytes of RTSP messages.").arg(allowed));
-            m_stopCutConnections = true;
-        }
-        return;
-    }
     if (event->timerId() != m_stopGraceTimer.timerId()) {
         CAbstractPipeline::timerEvent(event);
         return;
@@ -182,7 +231,7 @@ void CH264StreamingPipeline::timerEvent(QTimerEvent* event)
         m_stopGraceTimer.stop();
         return;
     }
-    const int cut = PeerConnections::endSoleConnection(m_peerPort, m_peerAddresses) ? 1 : 0;
+    const int cut = m_live->watch.cut() ? 1 : 0;
     m_stopCutConnections = m_stopCutConnections || cut > 0;
     CLogger::logMessage(CLogger::LogLevelWarning, "H264StreamingPipeline",
                         QStringLiteral("The stop did not end within %1 ms; connections to the camera cut").arg(StopGraceMs),
@@ -239,9 +288,11 @@ void CH264StreamingPipeline::build()
     g_object_set(G_OBJECT(m_videoOutputAppSink), "async", FALSE, nullptr);
     g_object_set(G_OBJECT(m_recordingAppSink), "async", FALSE, nullptr);
 
-    g_signal_connect(m_rtspSource, "pad-added", G_CALLBACK(&CH264StreamingPipeline::onSourcePadAdded), this);
-    g_signal_connect(m_rtspSource, "before-send", G_CALLBACK(&CH264StreamingPipeline::onBeforeSend), this);
-    g_signal_connect(m_rtspSource, "new-manager", G_CALLBACK(&CH264StreamingPipeline::onNewManager), this);
+    m_live = new Live(this, m_depayloader);
+    g_signal_connect(m_rtspSource, "pad-added", G_CALLBACK(&CH264StreamingPipeline::onSourcePadAdded), m_live);
+    g_signal_connect(m_rtspSource, "before-send", G_CALLBACK(&CH264StreamingPipeline::onBeforeSend), m_live);
+    g_signal_connect(m_rtspSource, "handle-request", G_CALLBACK(&CH264StreamingPipeline::onHandleRequest), m_live);
+    g_signal_connect(m_rtspSource, "new-manager", G_CALLBACK(&CH264StreamingPipeline::onNewManager), m_live);
     g_signal_connect(m_decoder, "pad-added", G_CALLBACK(&CH264StreamingPipeline::onDecoderPadAdded), m_videoConvert);
     if (m_preferSoftwareDecoding)
         g_signal_connect(m_decoder, "autoplug-sort", G_CALLBACK(&CH264StreamingPipeline::onAutoplugSort), nullptr);
@@ -299,8 +350,8 @@ void CH264StreamingPipeline::build()
     GstPad* depayloaderInput = gst_element_get_static_pad(m_depayloader, "sink");
     GstPad* depayloaderOutput = gst_element_get_static_pad(m_depayloader, "src");
     const auto buffers = GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST);
-    gst_pad_add_probe(depayloaderInput, buffers, &CH264StreamingPipeline::onDepayloaderInput, this, nullptr);
-    gst_pad_add_probe(depayloaderOutput, buffers, &CH264StreamingPipeline::onDepayloaderOutput, this, nullptr);
+    gst_pad_add_probe(depayloaderInput, buffers, &CH264StreamingPipeline::onDepayloaderInput, m_live, nullptr);
+    gst_pad_add_probe(depayloaderOutput, buffers, &CH264StreamingPipeline::onDepayloaderOutput, m_live, nullptr);
     gst_object_unref(depayloaderInput);
     gst_object_unref(depayloaderOutput);
 
@@ -325,17 +376,34 @@ void CH264StreamingPipeline::release()
         // peer that holds the stop gets its connection cut rather than the caller held.
         if (m_built)
             changeState(GST_STATE_NULL);
-        if (!m_stateWorker.waitForDone(StopGraceMs)) {
-            PeerConnections::endSoleConnection(m_peerPort, m_peerAddresses);
-            m_stateWorker.waitForDone();
+        bool ended = m_stateWorker->waitForDone(StopGraceMs);
+        if (!ended && m_live) {
+            m_live->watch.cut();
+            ended = m_stateWorker->waitForDone(StopGraceMs);
         }
         m_stopGraceTimer.stop();
-        m_answerWatchTimer.stop();
-        gst_element_set_state(m_pipeline, GST_STATE_NULL);
-        removeBusHandler(m_pipeline);
-        if (m_rtspSource)
-            g_signal_handlers_disconnect_by_data(m_rtspSource, this);
-        if (m_decoder) {
+        if (!ended) {
+            // GStreamer holds the stop even without its connection: the worker, the streaming
+            // threads and what they use are left to end by themselves, the owner goes on.
+            CLogger::logMessage(CLogger::LogLevelError, "H264StreamingPipeline",
+                                QStringLiteral("The stop did not end within %1 ms of the cut; left to end by itself")
+                                    .arg(StopGraceMs));
+            {
+                std::lock_guard<std::mutex> lock(m_live->ownerMutex);
+                m_live->owner = nullptr;
+            }
+            removeBusHandler(m_pipeline);
+            m_live = nullptr;
+            m_stateWorker = nullptr;
+            forgetSinkElements();
+            m_pipeline = nullptr;
+        } else {
+            gst_element_set_state(m_pipeline, GST_STATE_NULL);
+            removeBusHandler(m_pipeline);
+        }
+        if (m_rtspSource && m_live)
+            g_signal_handlers_disconnect_by_data(m_rtspSource, m_live);
+        if (m_decoder && m_pipeline) {
             g_signal_handlers_disconnect_by_func(m_decoder,
                                                  reinterpret_cast<gpointer>(&CH264StreamingPipeline::onDecoderPadAdded),
                                                  m_videoConvert);
@@ -345,8 +413,11 @@ void CH264StreamingPipeline::release()
         }
     }
     forgetSinkElements();
-    // The bin owns the elements; dropping the pipeline releases them all.
+    // The bin owns the elements; dropping the pipeline releases them all, and with them every
+    // callback that uses Live.
     releaseElement(m_pipeline);
+    delete m_live;
+    m_live = nullptr;
     m_rtspSource = m_depayloader = m_tee = m_decodeQueue = m_decoder = m_videoConvert = nullptr;
     m_videoOutputAppSink = m_recordingQueue = m_recordingParser = m_recordingAppSink = nullptr;
     m_built = false;
@@ -356,17 +427,18 @@ void CH264StreamingPipeline::release()
 // refuses the rest of a unit past the limit with a stream error, which stops the pipeline.
 GstPadProbeReturn CH264StreamingPipeline::onDepayloaderInput(GstPad* pad, GstPadProbeInfo* info, gpointer userData)
 {
-    auto* self = static_cast<CH264StreamingPipeline*>(userData);
+    auto* live = static_cast<Live*>(userData);
     const qint64 size = (info->type & GST_PAD_PROBE_TYPE_BUFFER)
         ? qint64(gst_buffer_get_size(GST_PAD_PROBE_INFO_BUFFER(info)))
         : qint64(gst_buffer_list_calculate_size(GST_PAD_PROBE_INFO_BUFFER_LIST(info)));
-    if (self->m_depayloaderHeldBytes.fetch_add(size) + size <= self->m_unitLimitBytes)
+    const qint64 limit = live->unitLimitBytes;
+    if (live->depayloaderHeldBytes.fetch_add(size) + size <= limit)
         return GST_PAD_PROBE_OK;
-    if (!self->m_unitLimitReported.exchange(true)) {
+    if (!live->unitLimitReported.exchange(true)) {
         GstObject* depayloader = gst_pad_get_parent(pad);
         GError* error = g_error_new(GST_STREAM_ERROR, GST_STREAM_ERROR_DECODE,
                                     "The camera sent more than %lld bytes of one picture without its end.",
-                                    static_cast<long long>(self->m_unitLimitBytes));
+                                    static_cast<long long>(limit));
         gst_element_post_message(GST_ELEMENT(depayloader), gst_message_new_error(depayloader, error, nullptr));
         g_error_free(error);
         gst_object_unref(depayloader);
@@ -378,7 +450,7 @@ GstPadProbeReturn CH264StreamingPipeline::onDepayloaderOutput(GstPad* pad, GstPa
 {
     Q_UNUSED(pad)
     Q_UNUSED(info)
-    static_cast<CH264StreamingPipeline*>(userData)->m_depayloaderHeldBytes = 0;
+    static_cast<Live*>(userData)->depayloaderHeldBytes = 0;
     return GST_PAD_PROBE_OK;
 }
 
@@ -386,7 +458,7 @@ GstPadProbeReturn CH264StreamingPipeline::onDepayloaderOutput(GstPad* pad, GstPa
 void CH264StreamingPipeline::onSourcePadAdded(GstElement* source, GstPad* pad, gpointer userData)
 {
     Q_UNUSED(source)
-    auto* self = static_cast<CH264StreamingPipeline*>(userData);
+    auto* live = static_cast<Live*>(userData);
     GstCaps* caps = gst_pad_get_current_caps(pad);
     if (!caps)
         caps = gst_pad_query_caps(pad, nullptr);
@@ -394,9 +466,9 @@ void CH264StreamingPipeline::onSourcePadAdded(GstElement* source, GstPad* pad, g
         return;
     const GstStructure* structure = gst_caps_get_size(caps) > 0 ? gst_caps_get_structure(caps, 0) : nullptr;
     const gchar* media = structure ? gst_structure_get_string(structure, "media") : nullptr;
-    self->m_sourcePadAdded = true;
+    live->sourcePadAdded = true;
     if (media && g_strcmp0(media, "video") == 0) {
-        GstPad* sinkPad = gst_element_get_static_pad(self->m_depayloader, "sink");
+        GstPad* sinkPad = gst_element_get_static_pad(live->depayloader, "sink");
         if (sinkPad) {
             if (!gst_pad_is_linked(sinkPad))
                 gst_pad_link(pad, sinkPad);
@@ -406,13 +478,24 @@ void CH264StreamingPipeline::onSourcePadAdded(GstElement* source, GstPad* pad, g
     gst_caps_unref(caps);
 }
 
-// Source's thread: each request may bring an answer (a keep-alive's too).
+// Source's thread: each request may bring an answer (a keep-alive's too), and comes on the
+// source's connection.
 gboolean CH264StreamingPipeline::onBeforeSend(GstElement* source, GstRTSPMessage* message, gpointer userData)
 {
     Q_UNUSED(source)
     if (message && message->type == GST_RTSP_MESSAGE_REQUEST)
-        ++static_cast<CH264StreamingPipeline*>(userData)->m_requestsSent;
+        static_cast<Live*>(userData)->watch.requestSent();
     return TRUE;
+}
+
+// Source's thread: a request of the camera's has been read whole.
+void CH264StreamingPipeline::onHandleRequest(GstElement* source, GstRTSPMessage* request, GstRTSPMessage* response,
+                                             gpointer userData)
+{
+    Q_UNUSED(source)
+    Q_UNUSED(request)
+    Q_UNUSED(response)
+    static_cast<Live*>(userData)->watch.messageEnded();
 }
 
 void CH264StreamingPipeline::onNewManager(GstElement* source, GstElement* manager, gpointer userData)
@@ -422,7 +505,8 @@ void CH264StreamingPipeline::onNewManager(GstElement* source, GstElement* manage
 }
 
 // The RTP manager's inputs: what the RTSP connection interleaves reaches them from the
-// source's own pads, what comes over UDP from a UDP source; only the former is counted.
+// source's own pads, what comes over UDP from a UDP source; only the former ends a message on
+// the connection.
 void CH264StreamingPipeline::onManagerPadAdded(GstElement* manager, GstPad* pad, gpointer userData)
 {
     Q_UNUSED(manager)
@@ -452,18 +536,12 @@ void CH264StreamingPipeline::onManagerPadLinked(GstPad* pad, GstPad* peer, gpoin
                       &CH264StreamingPipeline::onInterleavedData, userData, nullptr);
 }
 
-// Source's thread: each interleaved packet came with four bytes of framing.
+// Source's thread: an interleaved packet of a stream the source set up has been read whole.
 GstPadProbeReturn CH264StreamingPipeline::onInterleavedData(GstPad* pad, GstPadProbeInfo* info, gpointer userData)
 {
     Q_UNUSED(pad)
-    qint64 bytes = 0;
-    if (info->type & GST_PAD_PROBE_TYPE_BUFFER) {
-        bytes = 4 + qint64(gst_buffer_get_size(GST_PAD_PROBE_INFO_BUFFER(info)));
-    } else {
-        GstBufferList* list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
-        bytes = 4 * qint64(gst_buffer_list_length(list)) + qint64(gst_buffer_list_calculate_size(list));
-    }
-    static_cast<CH264StreamingPipeline*>(userData)->m_interleavedBytes += bytes;
+    Q_UNUSED(info)
+    static_cast<Live*>(userData)->watch.messageEnded();
     return GST_PAD_PROBE_OK;
 }
 

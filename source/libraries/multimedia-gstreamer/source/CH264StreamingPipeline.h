@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CAbstractPipeline.h"
+#include "CRtspConnectionWatch.h"
 
 #include <QBasicTimer>
 #include <QByteArray>
@@ -11,7 +12,6 @@
 
 #include <gst/rtsp/gstrtspmessage.h>
 
-#include <atomic>
 
 namespace Ulx {
 namespace GStreamer {
@@ -24,7 +24,11 @@ class CGstBufferDistributionSink;
 // the first start; the elements are built then. The sink objects are not owned.
 // State changes run in order on a worker thread of the object's own: the RTSP source joins its
 // task on the way down, which waits for the peer. A change to NULL that has not ended within
-// StopGraceMs cuts the source's connection to the peer, which ends any reading.
+// StopGraceMs cuts the source's connection to the peer, which ends any reading. The camera's RTSP
+// messages are bounded by a CRtspConnectionWatch from each start to the end of its stop.
+// What the streaming threads and the state worker use lives apart from the object (Live), so
+// that a stop GStreamer never ends holds the object's owner for no longer than the bound: the
+// destructor then leaves it to them.
 class CH264StreamingPipeline : public CAbstractPipeline
 {
     Q_OBJECT
@@ -34,16 +38,10 @@ public:
     // depayloader would keep every fragment of it.
     static constexpr qint64 DefaultUnitLimitBytes = 16 * 1024 * 1024;
     static constexpr int StopGraceMs = 2000;
-    // What the camera may send on its RTSP connection beside the video it interleaves there
-    // (over TCP): the messages of the session, for its whole life. The RTSP source and its
-    // connection take a head or a body of any length, before the first picture and after it.
-    // Each request the source sends (a keep-alive among them) may bring an answer of up to
-    // AnswerAllowanceBytes more. Past this the connection is cut and the stream ends in an
-    // error. Checked every AnswerWatchMs (on loopback the source reads some tens of megabytes
-    // in that time).
+    // One RTSP message of the camera's (head and body), before the first picture and after it.
+    // Past it the connection is cut and the stream ends in an error (GST_STREAM_ERROR_DEMUX).
     static constexpr qint64 DefaultAnswerLimitBytes = 8 * 1024 * 1024;
-    static constexpr qint64 AnswerAllowanceBytes = 64 * 1024;
-    static constexpr int AnswerWatchMs = 20;
+    static constexpr qint64 AnswerAllowanceBytes = CRtspConnectionWatch::AllowanceBytes;
 
     explicit CH264StreamingPipeline(QObject* parent = nullptr);
     ~CH264StreamingPipeline() override;
@@ -59,10 +57,11 @@ public:
     void setRecordingSink(CGstBufferDistributionSink* sink) { m_recordingSink = sink; }
 
     void setUnitLimitBytes(qint64 bytes) { m_unitLimitBytes = bytes; }
-    void setAnswerLimitBytes(qint64 bytes) { m_answerLimitBytes = bytes; }
+    // Takes effect at once on a running stream too.
+    void setAnswerLimitBytes(qint64 bytes);
     bool isBuilt() const { return m_built; }
     // Whether a state change is still being carried out.
-    bool isChangingState() const { return m_pendingChanges.load() > 0; }
+    bool isChangingState() const;
 
     bool start();
     bool stop();
@@ -77,14 +76,19 @@ protected:
     void timerEvent(QTimerEvent* event) override;
 
 private:
+    struct Live;
+
     void build();
     void release();
     void forgetSinkElements();
+    void onMessageLimitExceeded(qint64 messageBytes, qint64 allowedBytes);
 
     static GstPadProbeReturn onDepayloaderInput(GstPad* pad, GstPadProbeInfo* info, gpointer userData);
     static GstPadProbeReturn onDepayloaderOutput(GstPad* pad, GstPadProbeInfo* info, gpointer userData);
     static void onSourcePadAdded(GstElement* source, GstPad* pad, gpointer userData);
     static gboolean onBeforeSend(GstElement* source, GstRTSPMessage* message, gpointer userData);
+    static void onHandleRequest(GstElement* source, GstRTSPMessage* request, GstRTSPMessage* response,
+                                gpointer userData);
     static void onNewManager(GstElement* source, GstElement* manager, gpointer userData);
     static void onManagerPadAdded(GstElement* manager, GstPad* pad, gpointer userData);
     static void onManagerPadLinked(GstPad* pad, GstPad* peer, gpointer userData);
@@ -94,9 +98,7 @@ private:
                                        gpointer userData);
 
     QString m_location;
-    // The camera's end of the RTSP connection, as the location names it: the source reads a
-    // peer on a task of its own that neither its flush nor its time-outs stop, and only the end
-    // of the connection, found below GStreamer, does.
+    // The camera's end of the RTSP connection, as the location names it.
     quint16 m_peerPort = 0;
     QList<QHostAddress> m_peerAddresses;
     QByteArray m_streamCaps;
@@ -120,24 +122,17 @@ private:
     bool m_built = false;
 
     qint64 m_unitLimitBytes = DefaultUnitLimitBytes;
-    // Bytes the depayloader took since it last gave a unit out (streaming threads).
-    std::atomic<qint64> m_depayloaderHeldBytes { 0 };
-    std::atomic<bool> m_unitLimitReported { false };
     qint64 m_answerLimitBytes = DefaultAnswerLimitBytes;
-    std::atomic<bool> m_sourcePadAdded { false };
-    // What came on the RTSP connection as interleaved video and its reports, with their framing
-    // (streaming threads), and the requests the source sent.
-    std::atomic<qint64> m_interleavedBytes { 0 };
-    std::atomic<int> m_requestsSent { 0 };
-    QBasicTimer m_answerWatchTimer;
+    // Created with the elements; left to the streaming threads and the state worker when a stop
+    // outlasts the bound (see release()).
+    Live* m_live = nullptr;
+    QThreadPool* m_stateWorker = nullptr;
     bool m_answerLimitReported = false;
-    std::atomic<int> m_pendingChanges { 0 };
     GstState m_requestedState = GST_STATE_NULL;
     QBasicTimer m_stopGraceTimer;
     // From a stop's cut until the next start: the source's read error that follows is the
     // cut's own, not the camera's.
     bool m_stopCutConnections = false;
-    QThreadPool m_stateWorker;
 };
 
 } // namespace GStreamer

@@ -43,9 +43,8 @@ CRTSPVideoStreamerLogic::CRTSPVideoStreamerLogic(QObject* parent)
 
 CRTSPVideoStreamerLogic::~CRTSPVideoStreamerLogic()
 {
-    // The pipeline goes first: it takes its elements to NULL while the sinks still exist.
-    delete m_pipeline;
-    m_pipeline = nullptr;
+    // Its way to NULL waits for GStreamer and the camera, so not on this thread (at exit too).
+    retirePipeline();
     delete m_videoSurfaceSink;
     delete m_bufferDistributionSink;
     delete m_metaDataWriter;
@@ -366,18 +365,7 @@ void CRTSPVideoStreamerLogic::logStatistics()
 
 void CRTSPVideoStreamerLogic::createPipeline()
 {
-    if (m_pipeline) {
-        // The sinks go to the next pipeline: the old one hands them nothing more, and its
-        // release, which waits for its streaming threads, runs off the GUI thread.
-        disconnect(m_pipeline, nullptr, this, nullptr);
-        m_videoSurfaceSink->setAppSinkElement(nullptr);
-        m_bufferDistributionSink->setAppSinkElement(nullptr);
-        // It may outlive this object (and the sinks) on the teardown thread.
-        m_pipeline->setVideoOutputSink(nullptr);
-        m_pipeline->setRecordingSink(nullptr);
-        Ulx::GStreamer::CAbstractPipeline::retire(m_pipeline);
-        m_pipeline = nullptr;
-    }
+    retirePipeline();
     m_bufferDistributionSink->reset();
     m_pipeline = new Ulx::GStreamer::CH264StreamingPipeline(this);
     m_pipeline->setVideoOutputSink(m_videoSurfaceSink);
@@ -394,6 +382,22 @@ void CRTSPVideoStreamerLogic::createPipeline()
             &CRTSPVideoStreamerLogic::onStreamingPipelineErrorOccurred);
     connect(m_pipeline, &Ulx::GStreamer::CH264StreamingPipeline::streamEnded, this,
             &CRTSPVideoStreamerLogic::onPipelineStreamEnded);
+}
+
+void CRTSPVideoStreamerLogic::retirePipeline()
+{
+    if (!m_pipeline)
+        return;
+    // The sinks hand nothing more to the old pipeline, and its release, which waits for its
+    // streaming threads, runs off the GUI thread.
+    disconnect(m_pipeline, nullptr, this, nullptr);
+    m_videoSurfaceSink->setAppSinkElement(nullptr);
+    m_bufferDistributionSink->setAppSinkElement(nullptr);
+    // It may outlive this object (and the sinks) on the teardown thread.
+    m_pipeline->setVideoOutputSink(nullptr);
+    m_pipeline->setRecordingSink(nullptr);
+    Ulx::GStreamer::CAbstractPipeline::retire(m_pipeline);
+    m_pipeline = nullptr;
 }
 
 bool CRTSPVideoStreamerLogic::pipelineIsAtNull() const

@@ -111,6 +111,7 @@ protected:
 private:
     void setState(Ulx::MultimediaTypes::StreamingState state);
     void createPipeline();
+    void retirePipeline();
     bool pipelineIsAtNull() const;
     void failImageCapture(Ulx::MultimediaTypes::StreamingError error);
     void setPendingImageFileName(const QString& fileName);

@@ -12,6 +12,7 @@
 #include <netinet/in.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -77,6 +78,24 @@ bool forEachConnection(quint16 port, const QList<QHostAddress>& addresses, const
     return true;
 }
 
+quint64 socketOf(int descriptor)
+{
+    struct stat status {};
+    if (descriptor < 0 || ::fstat(descriptor, &status) != 0 || !S_ISSOCK(status.st_mode))
+        return 0;
+    return quint64(status.st_ino);
+}
+
+// The shutdown wakes a reader blocked on it; connecting a TCP socket to AF_UNSPEC then resets it
+// and drops what it holds, so that nothing more is taken in.
+bool endConnection(int descriptor)
+{
+    const bool shut = ::shutdown(descriptor, SHUT_RDWR) == 0;
+    sockaddr unspecified {};
+    unspecified.sa_family = AF_UNSPEC;
+    return ::connect(descriptor, &unspecified, sizeof unspecified) == 0 || shut;
+}
+
 } // namespace
 
 qint64 PeerConnections::unacknowledgedBytes(quint16 remotePort, const QList<QHostAddress>& remoteAddresses)
@@ -122,15 +141,7 @@ bool PeerConnections::endSoleConnection(quint16 remotePort, const QList<QHostAdd
         if (among.isEmpty() || among.contains(descriptor))
             found.append(descriptor);
     });
-    if (found.size() != 1)
-        return false;
-    const int descriptor = found.first();
-    // The shutdown wakes a reader blocked on it; connecting a TCP socket to AF_UNSPEC then resets
-    // it and drops what it holds, so that nothing more is taken in.
-    const bool shut = ::shutdown(descriptor, SHUT_RDWR) == 0;
-    sockaddr unspecified {};
-    unspecified.sa_family = AF_UNSPEC;
-    return ::connect(descriptor, &unspecified, sizeof unspecified) == 0 || shut;
+    return found.size() == 1 && endConnection(found.first());
 }
 
 qint64 PeerConnections::mostBytesReceived(quint16 remotePort, const QList<QHostAddress>& remoteAddresses)
@@ -145,7 +156,54 @@ qint64 PeerConnections::mostBytesReceived(quint16 remotePort, const QList<QHostA
     return most;
 }
 
+QList<PeerConnections::Connection> PeerConnections::connections(quint16 remotePort,
+                                                               const QList<QHostAddress>& remoteAddresses)
+{
+    QList<Connection> found;
+    forEachConnection(remotePort, remoteAddresses, [&found](int descriptor) {
+        const quint64 socket = socketOf(descriptor);
+        if (socket != 0)
+            found.append(Connection{descriptor, socket});
+    });
+    return found;
+}
+
+bool PeerConnections::receivedAndUnread(const Connection& connection, qint64* received, qint64* unread)
+{
+    tcp_info info {};
+    socklen_t length = sizeof info;
+    int waiting = 0;
+    if (connection.socket == 0 || socketOf(connection.descriptor) != connection.socket
+        || ::getsockopt(connection.descriptor, IPPROTO_TCP, TCP_INFO, &info, &length) != 0
+        || ::ioctl(connection.descriptor, SIOCINQ, &waiting) != 0)
+        return false;
+    *received = qint64(info.tcpi_bytes_received);
+    *unread = waiting;
+    return true;
+}
+
+bool PeerConnections::end(const Connection& connection)
+{
+    return connection.socket != 0 && socketOf(connection.descriptor) == connection.socket
+           && endConnection(connection.descriptor);
+}
+
 #else
+
+QList<PeerConnections::Connection> PeerConnections::connections(quint16, const QList<QHostAddress>&)
+{
+    return {};
+}
+
+bool PeerConnections::receivedAndUnread(const Connection&, qint64*, qint64*)
+{
+    return false;
+}
+
+bool PeerConnections::end(const Connection&)
+{
+    return false;
+}
 
 qint64 PeerConnections::unacknowledgedBytes(quint16, const QList<QHostAddress>&)
 {

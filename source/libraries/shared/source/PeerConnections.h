@@ -36,6 +36,25 @@ public:
                                   const QList<int>& among = {});
     // The most bytes that any one of the connections has received so far (0 without one).
     static qint64 mostBytesReceived(quint16 remotePort, const QList<QHostAddress>& remoteAddresses);
+
+    // One connection, told apart from a later one on the same descriptor by its socket.
+    struct Connection
+    {
+        int descriptor = -1;
+        quint64 socket = 0;
+        bool operator==(const Connection& other) const
+        {
+            return descriptor == other.descriptor && socket == other.socket;
+        }
+    };
+    // The connections to the peer now (one walk of the process's descriptors).
+    static QList<Connection> connections(quint16 remotePort, const QList<QHostAddress>& remoteAddresses);
+    // What one connection has received so far and what of it waits unread; false once its
+    // descriptor holds another socket or none. Costs a few system calls, not a walk.
+    static bool receivedAndUnread(const Connection& connection, qint64* received, qint64* unread);
+    // Ends that one connection as endSoleConnection does; false when its descriptor holds
+    // another socket by now.
+    static bool end(const Connection& connection);
 };
 
 } // namespace Shared
