@@ -120,7 +120,7 @@ private:
     std::atomic<int> m_pendingChanges { 0 };
     QMutex m_changesMutex;
     QWaitCondition m_changesDone;
-    // The file this pipeline counts in recordingsInto (GUI thread and the state worker).
+    // The file this pipeline counts in recordingsInto; a change to NULL hands it to the worker.
     QString m_heldFile;
 };
 

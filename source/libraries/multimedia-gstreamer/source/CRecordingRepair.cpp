@@ -91,6 +91,86 @@ void setLocation(GstElement* pipeline, const char* elementName, const QString& f
     gst_object_unref(element);
 }
 
+quint32 readU32(const QByteArray& data, qint64 at)
+{
+    return at >= 0 && at + 4 <= data.size() ? qFromBigEndian<quint32>(data.constData() + at) : 0;
+}
+
+// The pictures of one fragment (its moof, read whole) whose bytes are in the file: the sizes its
+// trun lists, laid one after another from the start of the mdat's payload, which holds
+// `available` bytes. -1 where the fragment is not laid out that way.
+qint64 wholePicturesOf(const QByteArray& fragment, qint64 available)
+{
+    qint64 pictures = 0;
+    for (qint64 at = 8; at + 8 <= fragment.size();) {
+        const qint64 size = readU32(fragment, at);
+        if (size < 8 || at + size > fragment.size())
+            return -1;
+        if (fragment.mid(int(at) + 4, 4) == "traf") {
+            qint64 defaultSize = -1;
+            for (qint64 inner = at + 8; inner + 8 <= at + size;) {
+                const qint64 innerSize = readU32(fragment, inner);
+                if (innerSize < 8 || inner + innerSize > at + size)
+                    return -1;
+                const QByteArray type = fragment.mid(int(inner) + 4, 4);
+                const quint32 flags = readU32(fragment, inner + 8) & 0xFFFFFF;
+                // Each optional field is four bytes, the base data offset eight.
+                if (type == "tfhd" && (flags & 0x10))
+                    defaultSize = readU32(fragment, inner + 16 + ((flags & 0x1) ? 8 : 0) + ((flags & 0x2) ? 4 : 0)
+                                                        + ((flags & 0x8) ? 4 : 0));
+                if (type == "trun") {
+                    const qint64 count = readU32(fragment, inner + 12);
+                    if (!(flags & 0x200) && defaultSize < 0)
+                        return -1;
+                    qint64 field = inner + 16 + ((flags & 0x1) ? 4 : 0) + ((flags & 0x4) ? 4 : 0);
+                    const int perSample = 4 * (((flags & 0x100) ? 1 : 0) + ((flags & 0x200) ? 1 : 0)
+                                               + ((flags & 0x400) ? 1 : 0) + ((flags & 0x800) ? 1 : 0));
+                    const int sizeAt = (flags & 0x100) ? 4 : 0;
+                    for (qint64 i = 0; i < count && field + perSample <= inner + innerSize; ++i, field += perSample) {
+                        available -= (flags & 0x200) ? readU32(fragment, field + sizeAt) : defaultSize;
+                        if (available < 0)
+                            return pictures;
+                        ++pictures;
+                    }
+                }
+                inner += innerSize;
+            }
+        }
+        at += size;
+    }
+    return pictures;
+}
+
+// Pictures whose bytes the cut file holds, counted from its fragments' own tables, apart from
+// what a demuxer makes of them. -1 where the file is not laid out as the recorder writes.
+qint64 picturesInFragments(QFile& file, qint64 fragmentsStart)
+{
+    qint64 pictures = 0;
+    for (qint64 offset = fragmentsStart; offset + 8 <= file.size();) {
+        const Box fragment = boxAt(file, offset);
+        if (fragment.type != "moof" || fragment.size > LargestHeader)
+            return fragment.type.isEmpty() ? pictures : -1;
+        file.seek(fragment.offset);
+        const QByteArray header = file.read(fragment.size);
+        const qint64 dataAt = fragment.offset + fragment.size;
+        if (dataAt + 8 > file.size() || !file.seek(dataAt))
+            return pictures;
+        const QByteArray dataHead = file.read(8);
+        if (dataHead.mid(4, 4) != "mdat")
+            return -1;
+        const qint64 dataSize = readU32(dataHead, 0);
+        const qint64 available = qMin(dataSize, file.size() - dataAt) - 8;
+        const qint64 whole = wholePicturesOf(header, available);
+        if (whole < 0)
+            return -1;
+        pictures += whole;
+        if (dataSize < 8 || dataAt + dataSize > file.size())
+            return pictures;
+        offset = dataAt + dataSize;
+    }
+    return pictures;
+}
+
 QString fileStamp(const QString& fileName)
 {
     const QFileInfo info(fileName);
@@ -153,6 +233,16 @@ CRecordingRepair::Verdict CRecordingRepair::inspect(const QString& fileName)
     return Cut;
 }
 
+qint64 CRecordingRepair::writtenPictures(const QString& fileName)
+{
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const Box fileType = boxAt(file, 0);
+    const Box movie = boxAt(file, fileType.size);
+    return movie.type == "moov" ? picturesInFragments(file, movie.offset + movie.size) : -1;
+}
+
 CRecordingRepair::Outcome CRecordingRepair::run(const QString& fileName)
 {
     const Verdict verdict = inspect(fileName);
@@ -163,7 +253,9 @@ CRecordingRepair::Outcome CRecordingRepair::run(const QString& fileName)
         return LeftAsItIs;
     if (CH264VideoRecordingPipeline::recordingsInto(fileName) > 0)
         return LeftAsItIs;
-    CLogger::logMessage(CLogger::LogLevelWarning, LogCategory, "Recording without its closing index", { fileName });
+    const qint64 written = writtenPictures(fileName);
+    CLogger::logMessage(CLogger::LogLevelWarning, LogCategory, "Recording without its closing index",
+                        { fileName, QString::number(written) });
     const QString stamp = fileStamp(fileName);
     PictureCount copied;
     PictureCount inCopy;
@@ -183,10 +275,11 @@ CRecordingRepair::Outcome CRecordingRepair::run(const QString& fileName)
         }
         // The same pictures up to the same last one, give or take the two files' time scales.
         const qint64 tolerance = qMax<qint64>(GST_MSECOND, copied.lastDuration / 2);
-        if (copied.pictures == 0 || inCopy.pictures != copied.pictures
+        if (copied.pictures == 0 || qint64(copied.pictures) != written || inCopy.pictures != copied.pictures
             || qAbs(inCopy.lastPts - copied.lastPts) > tolerance) {
-            reason = QStringLiteral("the copy holds %1 pictures up to %2 ns, the recording %3 up to %4 ns")
-                         .arg(inCopy.pictures).arg(inCopy.lastPts).arg(copied.pictures).arg(copied.lastPts);
+            reason = QStringLiteral("the copy holds %1 pictures up to %2 ns, of %3 read up to %4 ns, of %5 written")
+                         .arg(inCopy.pictures).arg(inCopy.lastPts).arg(copied.pictures).arg(copied.lastPts)
+                         .arg(written);
             return false;
         }
         if (fileStamp(fileName) != stamp || CH264VideoRecordingPipeline::recordingsInto(fileName) > 0) {

@@ -38,6 +38,9 @@ public:
     // Reads only the file's header boxes and its last bytes.
     static Verdict inspect(const QString& fileName);
 
+    // The pictures whose bytes a Cut file holds, from its fragments' tables; -1 when unknown.
+    static qint64 writtenPictures(const QString& fileName);
+
     // Repairs fileName when it is Cut and no recording holds it; logs what it did and why.
     Outcome run(const QString& fileName);
 
