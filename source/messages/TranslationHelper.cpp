@@ -58,6 +58,8 @@ const TextRow RecordingErrors[] = {
      "An unkown error occurred when trying to record video.\nThis was not supposed to happen.\nPlease notify your service station about this error."},
     {2, "MsgMultimediaRecordingFileAccessError",
      "Video recording error - could not write to the video output file.\nPlease check whether the destination drive is actually writable, and maybe try again with another filename."},
+    {3, "MsgMultimediaRecordingDiskFullError",
+     "Video recording stopped - there is not enough free storage space on your tablet.\nPlease free up some space and try again."},
 };
 
 const TextRow ApplicationErrors[] = {

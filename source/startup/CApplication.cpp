@@ -14,6 +14,7 @@
 #include "application/CSettings.h"
 #include "application/CSettingsStoreService.h"
 #include "application/PathHelpers.h"
+#include "inspection/CRecordingRepairService.h"
 #include "inspection/CVideoOverlayManager.h"
 #include "inspection/CVideoPlayer.h"
 #include "managers/CGeoPositionSourceManager.h"
@@ -78,6 +79,8 @@ CApplication::~CApplication()
     // the time their services give a save, the others a few seconds.
     CExitWatch::step(QStringLiteral("closing the screens and the thumbnail workers"), kExitStepMs * 2);
     CUiEngine::destroy();
+    // A repair in progress ends at once and leaves its recording as it was.
+    delete m_recordingRepairService;
     delete m_backgroundExecutionHandler;
     // The last saves of the settings reach the disk before the process ends, with the window
     // already gone, unless the disk keeps them past the bound (logged).
@@ -194,6 +197,9 @@ void CApplication::delayedInit()
                                                      Ulx::CUlxSystemsLibrary::videoOverlayControl(),
                                                      Ulx::CUlxSystemsLibrary::videoOverlayCaps());
     m_projectService = new CProjectService(m_settings);
+    // Recordings a kill or a full drive left without their closing index are made whole.
+    m_recordingRepairService = new CRecordingRepairService;
+    m_recordingRepairService->repairProjectsUnder(queryProjectRootPath());
     m_drawingTemplateService = new CDrawingTemplateService;
     m_mediaImportService = new CMediaImportService;
     m_backgroundExecutionHandler = new CBackgroundExecutionHandler;
@@ -293,6 +299,12 @@ void CApplication::connectSignals()
             this, &CApplication::requestCurrentProjectSizeUpdate);
     connect(m_mediaImportService, &CMediaImportService::importFinished, this,
             &CApplication::requestCurrentProjectSizeUpdate);
+    // A project opened from elsewhere than the projects folder, or one recorded into since.
+    connect(m_projectService, &CProjectService::projectLoaded, m_recordingRepairService,
+            [this](uint, const QString& projectPath, const SurveyProjectPtr& project) {
+                if (project)
+                    m_recordingRepairService->repairProject(projectPath);
+            });
 }
 
 void CApplication::onVideoPlayerStateChanged()

@@ -12,6 +12,7 @@ class CGeoPositionSourceManager;
 class CMediaDirectoryHandler;
 class CMediaImportService;
 class CProjectService;
+class CRecordingRepairService;
 class CSettings;
 class CVideoOverlayManager;
 class CVideoPlayer;
@@ -98,6 +99,7 @@ private:
     CDrawingTemplateService* m_drawingTemplateService = nullptr;
     CMediaImportService* m_mediaImportService = nullptr;
     CBackgroundExecutionHandler* m_backgroundExecutionHandler = nullptr;
+    CRecordingRepairService* m_recordingRepairService = nullptr;
     QMetaObject::Connection m_wifiInterfaceArrival;
     int* m_argc = nullptr;
     char** m_argv = nullptr;

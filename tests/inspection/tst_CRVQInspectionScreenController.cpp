@@ -3,6 +3,7 @@
 // filed into a real project, and the Zephira distance values follow the system's readouts.
 #include "ProjectFixture.h"
 #include "RtspPeer.h"
+#include "support/TestVolume.h"
 #include "TestVideoSurface.h"
 
 #include "helpers/DistanceUnits.h"
@@ -60,6 +61,7 @@ private slots:
 
     void photosFromTheStreamLandInTheSurvey();
     void recordingsLandInTheSurveyAndFailedOnesLeaveNoRecord();
+    void aDriveThatFillsWhileRecordingIsToldAsFull();
     void onlyImageCaptureErrorsAreReported();
     void zephiraDistanceValues();
 
@@ -226,6 +228,33 @@ void tst_CRVQInspectionScreenController::recordingsLandInTheSurveyAndFailedOnesL
     QCOMPARE(videos.size(), 1);
     QCOMPARE(videos.first()->path(), QStringLiteral("Videos/VID_0001.mp4"));
     QCOMPARE(fixture.runtime->currentSurvey()->videos().size(), 1);
+}
+
+// The project's drive fills while recording: the screen is told once that the tablet is out of
+// room, not that the file could not be written.
+void tst_CRVQInspectionScreenController::aDriveThatFillsWhileRecordingIsToldAsFull()
+{
+    if (!startStream())
+        QSKIP("the RTSP test peer gave no picture");
+    ProjectFixture fixture;
+    QVERIFY(fixture.ready());
+    QVERIFY(fixture.openProject(QStringLiteral("Station Road")));
+    const QString videosFolder = fixture.projectFolder() + QStringLiteral("Videos/");
+    TestVolume volume;
+    if (!volume.mountTmpfs(videosFolder, 384))
+        QSKIP("mounting a tmpfs needs the right to mount (root in CI)");
+
+    CRVQInspectionScreenController controller(fixture.services(), nullptr);
+    QSignalSpy stopped(&controller, &CBaseInspectionScreenController::videoRecordingStopped);
+    QSignalSpy errors(&controller, &CBaseInspectionScreenController::errorOccurred);
+    controller.startVideoRecording(videosFolder + "VID_0001.mp4");
+    QVERIFY(stopped.wait(kStreamWait));
+    QCOMPARE(errors.count(), 1);
+    const QString told = errors.at(0).at(0).toString();
+    QCOMPARE(told, TranslationHelper::videoRecorderErrorMessage(MultimediaTypes::RecordingErrorDiskFull));
+    QVERIFY(told.startsWith(QStringLiteral("Video recording stopped - there is not enough free storage space")));
+    QVERIFY(told.endsWith(QStringLiteral("Error Code: 0x40003")));
+    QVERIFY(QFileInfo(videosFolder + "VID_0001.mp4").size() > 0);
 }
 
 void tst_CRVQInspectionScreenController::onlyImageCaptureErrorsAreReported()

@@ -153,6 +153,8 @@ private slots:
                     .startsWith("An unkown error occurred"));
         QVERIFY(TranslationHelper::videoRecorderErrorMessage(Ulx::MultimediaTypes::RecordingErrorFileAccess)
                     .endsWith("0x40002"));
+        QVERIFY(TranslationHelper::videoRecorderErrorMessage(Ulx::MultimediaTypes::RecordingErrorDiskFull)
+                    .endsWith("free storage space on your tablet.\nPlease free up some space and try again.\n\nError Code: 0x40003"));
         const QString permissions = TranslationHelper::applicationErrorMessage(ApplicationTypes::MissingPermissionsError);
         QVERIFY(permissions.contains("correctly.\n Please check"));
         QVERIFY(permissions.endsWith("Error Code: 0xA0001"));

@@ -4,20 +4,18 @@
 #include "CMP4VideoOrientationPatcher.h"
 #include "CRTSPVideoStreamerLogic.h"
 #include "Mp4Probe.h"
+#include "RecordingChild.h"
 #include "RtspPeer.h"
+#include "support/TestVolume.h"
 #include "multimedia/CRTSPVideoRecorderLogic.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <atomic>
-#include <cstdio>
 #include <memory>
-
-#include <signal.h>
-#include <sys/resource.h>
 
 using Ulx::MultimediaTypes;
 using Ulx::GStreamer::CH264VideoRecordingPipeline;
@@ -103,63 +101,6 @@ private:
     GstClockTime m_previousPts = GST_CLOCK_TIME_NONE;
 };
 
-// A recording in a process of its own, for the endings the program does not see: it records the
-// given stream into the file and tells on standard output every picture that reached the muxer
-// ("MUXED n"), every error told ("ERROR code") and the end of the recording ("STOPPED bus-errors").
-// A file size limit stands for a drive that fills: writes past it fail with EFBIG.
-int recordInChild(const QString& url, const QString& fileName, qint64 fileSizeLimit)
-{
-    if (fileSizeLimit > 0) {
-        ::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit { rlim_t(fileSizeLimit), rlim_t(fileSizeLimit) };
-        if (::setrlimit(RLIMIT_FSIZE, &limit) != 0)
-            return 6;
-    }
-    int argc = 0;
-    if (!Ulx::GStreamer::CGstMultimediaLibrary::initialize(&argc, nullptr))
-        return 7;
-    CRTSPVideoStreamerLogic streamer;
-    CRTSPVideoRecorderLogic recorder(&streamer);
-    static std::atomic<int> muxed { 0 };
-    int busErrors = 0;
-    QObject::connect(&recorder, &CRTSPVideoRecorderLogic::errorOccurred, [](MultimediaTypes::RecordingError error) {
-        std::printf("ERROR %d\n", int(error));
-        std::fflush(stdout);
-    });
-    QObject::connect(&recorder, &CRTSPVideoRecorderLogic::stateChanged, [&] {
-        if (recorder.state() == MultimediaTypes::RecordingStopped) {
-            std::printf("STOPPED %d\n", busErrors);
-            std::fflush(stdout);
-            QCoreApplication::exit(0);
-        }
-    });
-    QObject::connect(&streamer, &CRTSPVideoStreamerLogic::stateChanged, [&] {
-        if (streamer.state() != MultimediaTypes::StreamingRunning || recorder.recordingPipeline())
-            return;
-        recorder.setFileName(fileName);
-        recorder.start();
-        CH264VideoRecordingPipeline* pipeline = recorder.recordingPipeline();
-        QObject::connect(pipeline, &CH264VideoRecordingPipeline::pipelineErrorOccurred, [&] { ++busErrors; });
-        GstElement* muxer = gst_bin_get_by_name(GST_BIN(pipeline->pipelineElement()), "muxer0");
-        // Made when the parser was linked to it.
-        GstPad* pad = gst_element_get_static_pad(muxer, "video_0");
-        gst_object_unref(muxer);
-        if (!pad)
-            return;
-        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, +[](GstPad*, GstPadProbeInfo*, gpointer) {
-            std::printf("MUXED %d\n", ++muxed);
-            std::fflush(stdout);
-            return GST_PAD_PROBE_OK;
-        }, nullptr, nullptr);
-        gst_object_unref(pad);
-    });
-    streamer.setStreamUrl(url);
-    streamer.setStreamCaps(ByteStreamCaps);
-    streamer.setRtspOverTcp(true);
-    streamer.start();
-    return QCoreApplication::exec();
-}
-
 } // namespace
 
 // The recorder against the RTSP peer: what it writes is read back with the discoverer and a
@@ -201,50 +142,6 @@ private:
     static quint64 received(const CRTSPVideoRecorderLogic& recorder)
     {
         return recorder.recordingPipeline() ? recorder.recordingPipeline()->receivedBufferCount() : 0;
-    }
-
-    struct ChildRecording
-    {
-        int muxed = 0;
-        QList<int> errors;
-        int busErrors = -1;
-    };
-
-    // Runs recordInChild on the peer and reads its report until it stops, or until `killAt`
-    // pictures reached its muxer, when it is killed (SIGKILL) on the spot.
-    static ChildRecording recordInChildProcess(RtspPeer& peer, const QString& fileName, int killAt,
-                                               qint64 fileSizeLimit = 0)
-    {
-        ChildRecording result;
-        QProcess child;
-        child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        child.start(QCoreApplication::applicationFilePath(),
-                    { "--record-child", peer.url("/stream"), fileName, QString::number(fileSizeLimit) });
-        QDeadlineTimer deadline(FirstFrameWait * 2);
-        while (child.state() != QProcess::NotRunning && !deadline.hasExpired()) {
-            if (!child.canReadLine() && !child.waitForReadyRead(int(qMax<qint64>(1, deadline.remainingTime()))))
-                continue;
-            while (child.canReadLine()) {
-                const QList<QByteArray> words = child.readLine().trimmed().split(' ');
-                if (words.size() != 2)
-                    continue;
-                if (words.at(0) == "MUXED")
-                    result.muxed = words.at(1).toInt();
-                else if (words.at(0) == "ERROR")
-                    result.errors << words.at(1).toInt();
-                else if (words.at(0) == "STOPPED")
-                    result.busErrors = words.at(1).toInt();
-            }
-            if (killAt > 0 && result.muxed >= killAt) {
-                child.kill();
-                break;
-            }
-        }
-        if (child.state() != QProcess::NotRunning) {
-            child.kill();
-            child.waitForFinished(10000);
-        }
-        return result;
     }
 
     // What a cut recording must still be: found by the discoverer, decoding up to within a
@@ -316,6 +213,43 @@ private slots:
         QVERIFY(!errors.wait(500) || errors.count() == 1);
         QCOMPARE(recorder.state(), MultimediaTypes::RecordingStopped);
         QVERIFY(!QFileInfo::exists(fileName));
+    }
+
+    // A recording discarded before its first key frame, and the next one started at once under
+    // the same name (the first free one, while the discarded file was not made yet): the discarded
+    // recording's opening and removal of its file, held up here by its state lock, come before
+    // the next recording opens the file, never while it records into it.
+    void discardedRecordingNeverRemovesTheNextOnesFile()
+    {
+        RtspPeer peer({ "--width", "160", "--height", "120", "--fps", QString::number(Fps) });
+        CRTSPVideoStreamerLogic streamer;
+        QVERIFY(startStreaming(peer, streamer));
+        CRTSPVideoRecorderLogic recorder(&streamer);
+        QSignalSpy errors(&recorder, &CRTSPVideoRecorderLogic::errorOccurred);
+        const QString fileName = m_dir.filePath("reused.mp4");
+        recorder.setFileName(fileName);
+        recorder.start();
+        auto* discarded = GST_ELEMENT(gst_object_ref(recorder.recordingPipeline()->pipelineElement()));
+        GST_STATE_LOCK(discarded);
+        recorder.stop();
+        QCOMPARE(recorder.state(), MultimediaTypes::RecordingStopped);
+        recorder.start();
+        QCOMPARE(recorder.state(), MultimediaTypes::RecordingStarting);
+        // A second of pictures handed to the next recording while the discarded one is held.
+        QTRY_VERIFY_WITH_TIMEOUT(received(recorder) >= quint64(Fps), FirstFrameWait);
+        GST_STATE_UNLOCK(discarded);
+        gst_object_unref(discarded);
+        QVERIFY(waitForState(recorder, MultimediaTypes::RecordingRunning));
+        QTRY_VERIFY_WITH_TIMEOUT(received(recorder) >= quint64(2 * Fps), FirstFrameWait);
+        recorder.stop();
+        QVERIFY(waitForState(recorder, MultimediaTypes::RecordingStopped));
+        // Both pipelines are done with the file.
+        QTRY_COMPARE_WITH_TIMEOUT(CH264VideoRecordingPipeline::recordingsInto(fileName), 0, FirstFrameWait);
+        QCOMPARE(errors.count(), 1); // the discarded one's
+        QVERIFY(QFileInfo::exists(fileName));
+        const Mp4Probe probe = Mp4Probe::inspect(fileName);
+        QVERIFY(probe.discovered);
+        QCOMPARE(probe.decodedFrames, int(recorder.recordingPipeline()->pushedBufferCount()));
     }
 
     // Seven seconds of stream around a three-second pause. The recording resumes on the picture
@@ -450,23 +384,40 @@ private slots:
         RtspPeer peer({ "--width", "320", "--height", "240", "--fps", QString::number(Fps) });
         QVERIFY(peer.start());
         const QString fileName = m_dir.filePath(QStringLiteral("killed%1.mp4").arg(killAt));
-        const ChildRecording recording = recordInChildProcess(peer, fileName, killAt);
+        const RecordingChild::Result recording = RecordingChild::record(peer, fileName, killAt);
         QVERIFY(recording.muxed >= killAt);
         QVERIFY(recording.errors.isEmpty());
         verifyCutRecording(fileName, recording.muxed);
     }
 
-    // A drive that fills mid-recording: the operator is told once that the file could not be
-    // written, though the file sink and the muxer both fail, and what was written plays.
+    // A drive that fills mid-recording, and a file grown past what its file system takes: the
+    // operator is told once, though the file sink and the muxer both fail, a full drive as full,
+    // and what was written plays.
+    void fullDriveEndsTheRecordingPlayableAndToldOnce_data()
+    {
+        QTest::addColumn<bool>("driveFull");
+        QTest::addColumn<int>("told");
+        QTest::newRow("drive full") << true << int(MultimediaTypes::RecordingErrorDiskFull);
+        QTest::newRow("file too large") << false << int(MultimediaTypes::RecordingErrorFileAccess);
+    }
+
     void fullDriveEndsTheRecordingPlayableAndToldOnce()
     {
+        QFETCH(bool, driveFull);
+        QFETCH(int, told);
+        const qint64 room = 512 * 1024;
+        const QString folder = m_dir.filePath(driveFull ? "fulldrive" : "toolarge");
+        QVERIFY(QDir().mkpath(folder));
+        TestVolume volume;
+        if (driveFull && !volume.mountTmpfs(folder, int(room / 1024)))
+            QSKIP("mounting a tmpfs needs the right to mount (root in CI)");
         RtspPeer peer({ "--width", "320", "--height", "240", "--fps", QString::number(Fps) });
         QVERIFY(peer.start());
-        const QString fileName = m_dir.filePath("fulldrive.mp4");
-        const ChildRecording recording = recordInChildProcess(peer, fileName, 0, 512 * 1024);
-        QCOMPARE(QFileInfo(fileName).size(), 512 * 1024);
+        const QString fileName = folder + "/recording.mp4";
+        const RecordingChild::Result recording = RecordingChild::record(peer, fileName, 0, driveFull ? 0 : room);
+        QVERIFY(QFileInfo(fileName).size() > room / 2 && QFileInfo(fileName).size() <= room);
         QVERIFY(recording.busErrors >= 2);
-        QCOMPARE(recording.errors, QList<int>{ int(MultimediaTypes::RecordingErrorFileAccess) });
+        QCOMPARE(recording.errors, QList<int>{ told });
         QVERIFY(recording.muxed > 2 * Fps);
         verifyCutRecording(fileName, recording.muxed);
     }
@@ -488,8 +439,8 @@ private slots:
 int main(int argc, char* argv[])
 {
     QCoreApplication app(argc, argv);
-    if (argc == 5 && qstrcmp(argv[1], "--record-child") == 0)
-        return recordInChild(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3]), QByteArray(argv[4]).toLongLong());
+    if (RecordingChild::isChild(argc, argv))
+        return RecordingChild::run(argv);
     tst_CRTSPVideoRecorderLogic test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);

@@ -186,9 +186,9 @@ private slots:
                  MultimediaTypes::RecordingErrorFileAccess);
         QCOMPARE(recordingErrorFromGstError(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_OPEN_READ),
                  MultimediaTypes::RecordingErrorFileAccess);
-        // A full drive and a failed write are told as the file's, not as an internal fault.
+        // A full drive is told as full, a failed write as the file's, neither as an internal fault.
         QCOMPARE(recordingErrorFromGstError(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_NO_SPACE_LEFT),
-                 MultimediaTypes::RecordingErrorFileAccess);
+                 MultimediaTypes::RecordingErrorDiskFull);
         QCOMPARE(recordingErrorFromGstError(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_WRITE),
                  MultimediaTypes::RecordingErrorFileAccess);
         QCOMPARE(recordingErrorFromGstError(GST_RESOURCE_ERROR, GST_RESOURCE_ERROR_SETTINGS),

@@ -6,7 +6,13 @@
 
 #include <CLogger.h>
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QThreadPool>
+
+#include <utility>
 
 #include <gst/app/gstappsrc.h>
 
@@ -22,13 +28,72 @@ namespace {
 const int BacklogErrorCode = -3;
 const int StartErrorCode = -4;
 
+struct SerialWorker
+{
+    SerialWorker() { pool.setMaxThreadCount(1); }
+    QThreadPool pool;
+};
+
+// Every pipeline waits for its own tasks before it goes, so none is left at exit.
+QThreadPool& stateWorker()
+{
+    static SerialWorker worker;
+    return worker.pool;
+}
+
+QMutex heldFilesMutex;
+QHash<QString, int> heldFiles;
+
+// One name per file, however the caller spelled its folder (the file itself may not exist yet).
+QString fileKey(const QString& fileName)
+{
+    const QFileInfo info(fileName);
+    const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
+    return QDir::cleanPath((folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/') + info.fileName());
+}
+
+void releaseFile(const QString& key)
+{
+    QMutexLocker locker(&heldFilesMutex);
+    auto it = heldFiles.find(key);
+    if (it != heldFiles.end() && --it.value() <= 0)
+        heldFiles.erase(it);
+}
+
 } // namespace
+
+int CH264VideoRecordingPipeline::recordingsInto(const QString& fileName)
+{
+    const QString key = fileKey(fileName);
+    QMutexLocker locker(&heldFilesMutex);
+    return heldFiles.value(key);
+}
+
+void CH264VideoRecordingPipeline::holdFile(const QString& fileName)
+{
+    letGoOfFile();
+    m_heldFile = fileKey(fileName);
+    QMutexLocker locker(&heldFilesMutex);
+    ++heldFiles[m_heldFile];
+}
+
+void CH264VideoRecordingPipeline::letGoOfFile()
+{
+    if (!m_heldFile.isEmpty())
+        releaseFile(std::exchange(m_heldFile, QString()));
+}
+
+void CH264VideoRecordingPipeline::waitForStateChanges()
+{
+    QMutexLocker locker(&m_changesMutex);
+    while (m_pendingChanges.load() > 0)
+        m_changesDone.wait(&m_changesMutex);
+}
 
 CH264VideoRecordingPipeline::CH264VideoRecordingPipeline(QObject* parent)
     : CAbstractPipeline(parent)
     , m_rebaser(new CTimestampRebaser)
 {
-    m_stateWorker.setMaxThreadCount(1);
 }
 
 CH264VideoRecordingPipeline::~CH264VideoRecordingPipeline()
@@ -46,7 +111,10 @@ bool CH264VideoRecordingPipeline::start(const QString& fileName)
     m_receivedBuffers = 0;
     m_ending = false;
     m_awaitingKeyFrame = false;
+    holdFile(fileName);
     m_active = changeState(GST_STATE_PLAYING);
+    if (!m_active)
+        letGoOfFile();
     return m_active;
 }
 
@@ -92,7 +160,7 @@ bool CH264VideoRecordingPipeline::finishBlocking(int timeoutMs)
     if (!m_ending)
         endStream();
     bool finished = false;
-    m_stateWorker.waitForDone();
+    waitForStateChanges();
     GstBus* bus = gst_element_get_bus(m_pipeline);
     if (bus) {
         // The sync handler passes every message on, so the end of stream also lands in the
@@ -108,6 +176,7 @@ bool CH264VideoRecordingPipeline::finishBlocking(int timeoutMs)
     }
     m_active = false;
     gst_element_set_state(m_pipeline, GST_STATE_NULL);
+    letGoOfFile();
     return finished;
 }
 
@@ -221,17 +290,21 @@ void CH264VideoRecordingPipeline::notifyEndOfStream()
 }
 
 // State changes wait for the streaming thread (held in a write to a slow disk, say) and open
-// the file: they run in order on a worker thread of the object's own. Buffers pushed meanwhile
-// wait in the appsrc, which keeps them from NULL on.
+// the file: they run in order on the recording pipelines' worker thread. Buffers pushed
+// meanwhile wait in the appsrc, which keeps them from NULL on.
 bool CH264VideoRecordingPipeline::changeState(GstState target)
 {
-    if (!prepareStateChange(target) || !m_pipeline)
+    if (!prepareStateChange(target) || !m_pipeline) {
+        if (target == GST_STATE_NULL)
+            letGoOfFile();
         return false;
+    }
     auto* element = GST_ELEMENT(gst_object_ref(m_pipeline));
     ++m_pendingChanges;
-    // The object outlives the task: release() waits for the worker.
+    // The object outlives the task: release() waits for it.
     const QString removal = target == GST_STATE_NULL && m_discarding ? m_fileName : QString();
-    m_stateWorker.start([this, element, target, removal] {
+    const QString closing = target == GST_STATE_NULL ? std::exchange(m_heldFile, QString()) : QString();
+    stateWorker().start([this, element, target, removal, closing] {
         const GstStateChangeReturn result = gst_element_set_state(element, target);
         gst_object_unref(element);
         // Only once the file is closed: the start that creates it may have run just before.
@@ -240,7 +313,8 @@ bool CH264VideoRecordingPipeline::changeState(GstState target)
                 CLogger::logMessage(CLogger::LogLevelError, "H264VideoRecordingPipeline", "Cannot remove the file",
                                     { removal });
             }, Qt::QueuedConnection);
-        --m_pendingChanges;
+        if (!closing.isEmpty())
+            releaseFile(closing);
         // The pipeline flushes its bus on the way to NULL, so its last state may never be
         // reported there; the change has ended here, so report it instead.
         if (target == GST_STATE_NULL)
@@ -249,6 +323,9 @@ bool CH264VideoRecordingPipeline::changeState(GstState target)
             QMetaObject::invokeMethod(this, "asyncNotifyErrorOccurred", Qt::QueuedConnection,
                                       Q_ARG(uint, OwnErrorDomain), Q_ARG(int, StartErrorCode),
                                       Q_ARG(QString, QStringLiteral("Internal error.")));
+        QMutexLocker locker(&m_changesMutex);
+        --m_pendingChanges;
+        m_changesDone.wakeAll();
     });
     return true;
 }
@@ -304,6 +381,9 @@ void CH264VideoRecordingPipeline::build()
     // whole fragment. (Finalised into one index at the end, a cut file puts each fragment's
     // data before its header, which GStreamer's demuxer often reads only in part.)
     g_object_set(G_OBJECT(m_muxer), "fragment-duration", guint(FragmentMs), nullptr);
+    // Each piece the muxer hands on goes to the file at once: a kill then loses at most the
+    // fragment being gathered, not also the sink's buffer (64 KiB, seconds of a small picture).
+    g_object_set(G_OBJECT(m_fileSink), "buffer-mode", 2 /* unbuffered */, nullptr);
 
     gst_bin_add_many(GST_BIN(m_pipeline), m_appSource, m_videoParser, m_muxer, m_fileSink, nullptr);
     if (!gst_element_link_many(m_appSource, m_videoParser, m_muxer, m_fileSink, nullptr)) {
@@ -320,8 +400,9 @@ void CH264VideoRecordingPipeline::build()
 
 void CH264VideoRecordingPipeline::release()
 {
-    m_stateWorker.waitForDone();
+    waitForStateChanges();
     releasePipeline();
+    letGoOfFile();
     m_appSource = m_videoParser = m_muxer = m_fileSink = nullptr;
     m_built = false;
 }

@@ -4,9 +4,10 @@
 #include "IGstBufferProcessor.h"
 
 #include <QByteArray>
+#include <QMutex>
 #include <QString>
-#include <QThreadPool>
 #include <QVector>
+#include <QWaitCondition>
 
 #include <atomic>
 #include <memory>
@@ -23,7 +24,9 @@ class CTimestampRebaser;
 // A resumed recording goes on at the next complete key frame, as it starts at one: the
 // pictures before it refer to pictures that are not in the file, so they count as paused.
 // One object per recording, owned by the recorder logic; it owns its pipeline and rebaser.
-// Its state changes run on a worker thread of the object's own, never on the caller's.
+// Its state changes run on one worker thread that every recording pipeline shares, never on the
+// caller's: in order, so that a discarded recording's file is removed before the next recording
+// (which may have been given the same name) opens its own.
 // What waits in the appsrc for a slow disk is bounded: past the limit the file is finished
 // with what it has and an error is reported, rather than memory growing without end.
 class CH264VideoRecordingPipeline : public CAbstractPipeline, public IGstBufferProcessor
@@ -75,6 +78,10 @@ public:
     // Bytes waiting in the appsrc now; 0 when not built.
     qint64 backlogBytes() const;
 
+    // How many recording pipelines write into fileName, or are about to open or close it: a
+    // file a recording holds is never another's to change. Safe to call from any thread.
+    static int recordingsInto(const QString& fileName);
+
 protected:
     void notifyErrorOccurred(uint errorDomain, int errorCode, QString errorMessage) override;
     void notifyEndOfStream() override;
@@ -89,6 +96,9 @@ private:
     void endStream();
     void endWithError(const QString& reason);
     static bool isKeyFrame(GstBuffer* buffer);
+    void holdFile(const QString& fileName);
+    void letGoOfFile();
+    void waitForStateChanges();
 
     QString m_fileName;
     QByteArray m_streamCaps;
@@ -108,7 +118,10 @@ private:
     bool m_awaitingKeyFrame = false;
     bool m_discarding = false;
     std::atomic<int> m_pendingChanges { 0 };
-    QThreadPool m_stateWorker;
+    QMutex m_changesMutex;
+    QWaitCondition m_changesDone;
+    // The file this pipeline counts in recordingsInto; a change to NULL hands it to the worker.
+    QString m_heldFile;
 };
 
 } // namespace GStreamer

@@ -13,16 +13,20 @@ bool isOpenError(int code)
            || code == GST_RESOURCE_ERROR_OPEN_READ_WRITE;
 }
 
-// A full drive or a failed write is the file's fault as much as one that cannot be opened.
+// A failed write (a file grown past what the file system allows, a drive gone bad) is the
+// file's fault as much as one that cannot be opened.
 bool isFileError(int code)
 {
-    return isOpenError(code) || code == GST_RESOURCE_ERROR_WRITE || code == GST_RESOURCE_ERROR_NO_SPACE_LEFT;
+    return isOpenError(code) || code == GST_RESOURCE_ERROR_WRITE;
 }
 
 } // namespace
 
 Ulx::MultimediaTypes::RecordingError recordingErrorFromGstError(uint domain, int code)
 {
+    // The file sink tells a full drive (ENOSPC) apart from other failed writes.
+    if (domain == GST_RESOURCE_ERROR && code == GST_RESOURCE_ERROR_NO_SPACE_LEFT)
+        return Ulx::MultimediaTypes::RecordingErrorDiskFull;
     if (domain == GST_RESOURCE_ERROR && isFileError(code))
         return Ulx::MultimediaTypes::RecordingErrorFileAccess;
     return Ulx::MultimediaTypes::RecordingErrorInternal;

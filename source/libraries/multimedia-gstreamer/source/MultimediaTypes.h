@@ -44,7 +44,8 @@ public:
     {
         RecordingErrorNone = 0,
         RecordingErrorInternal = 1,
-        RecordingErrorFileAccess = 2
+        RecordingErrorFileAccess = 2,
+        RecordingErrorDiskFull = 3
     };
     Q_ENUM(RecordingError)
 
