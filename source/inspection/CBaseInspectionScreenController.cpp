@@ -3,16 +3,21 @@
 #include "application/CAppRuntimeData.h"
 #include "application/CApplication.h"
 #include "application/CSettings.h"
+#include "application/PathHelpers.h"
 #include "managers/CGeoPositionSourceManager.h"
 #include "managers/CMediaDirectoryHandler.h"
 #include "surveyprojects/CProjectService.h"
 #include "surveyprojects/CSurvey.h"
 #include "surveyprojects/ProjectErrorMessages.h"
 #include "surveyprojects/SurveyHelpers.h"
+#include "messages/TranslationHelper.h"
+
+#include "CLogger.h"
 
 #include <QCoreApplication>
 #include <QGeoPositionInfo>
 
+using Tovrin::Logging::CLogger;
 using Ulx::Multimedia::CImageMetaData;
 
 namespace {
@@ -90,6 +95,21 @@ void CBaseInspectionScreenController::continueLastProject()
         return;
     setProcessing(true);
     m_pendingTaskId = m_services.projectService->loadProject(m_services.appRuntimeData->lastProjectPath());
+}
+
+bool CBaseInspectionScreenController::prepareMediaFolder(const QString& folder)
+{
+    if (m_services.projectService && m_services.projectService->projectFolderGone(folder)) {
+        emit errorOccurred(TranslationHelper::projectErrorMessage(ProjectTypes::ProjectErrorProjectFolderGone));
+        return false;
+    }
+    if (createFolderInExistingParent(folder))
+        return true;
+    CLogger::logMessage(CLogger::LogLevelError, QStringLiteral("Inspection"),
+                        QStringLiteral("The folder of new media is not there and is not made again"), {folder});
+    emit errorOccurred(
+        TranslationHelper::videoStreamerErrorMessage(Ulx::MultimediaTypes::StreamingErrorImageCaptureFileAccess));
+    return false;
 }
 
 void CBaseInspectionScreenController::onProjectLoaded(

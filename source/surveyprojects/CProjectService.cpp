@@ -65,6 +65,8 @@ CProjectService::CProjectService(CSettings* settings)
     // Queued like projectCreated, so it arrives before the result it explains.
     connect(m_worker, &CProjectServiceWorker::placeholderDetails, this, &CProjectService::placeholderDetails,
             Qt::QueuedConnection);
+    connect(m_worker, &CProjectServiceWorker::projectFolderLost, this, &CProjectService::projectFolderLost,
+            Qt::QueuedConnection);
     if (m_settings) {
         connect(m_settings, &CSettings::customProjectFolderChanged, this,
                 &CProjectService::onProjectRootDirectoryChnaged, Qt::QueuedConnection);
@@ -294,6 +296,16 @@ void CProjectService::updateProjectSize(const QString& projectPath)
 QVector<CLocalProjectInfo> CProjectService::projectList() const
 {
     return m_worker->projectList();
+}
+
+bool CProjectService::projectFolderGone(const QString& path)
+{
+    if (!m_worker->projectFolderGone(path))
+        return false;
+    Tovrin::Logging::CLogger::logMessage(Tovrin::Logging::CLogger::LogLevelError, QStringLiteral("Projects"),
+                        QStringLiteral("Refused to write into a project folder that is gone or replaced"), {path});
+    emit projectFolderLost(path);
+    return true;
 }
 
 void CProjectService::startMigration()

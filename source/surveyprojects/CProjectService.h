@@ -62,6 +62,10 @@ public:
 
     bool projectListReady() const { return m_projectListReady; }
     QVector<CLocalProjectInfo> projectList() const;
+    // For every writer into a project's folder, before it writes: whether path lies in the
+    // folder of a project open here that has gone with its drive or was replaced. When so,
+    // projectFolderLost follows, and nothing may be written (a gone folder is never re-made).
+    bool projectFolderGone(const QString& path);
 
     bool migrationInProgress() const { return m_migrationInProgress; }
     int migrationProgress() const { return m_migrationProgress; }
@@ -95,6 +99,8 @@ signals:
     void manholeListLoaded(uint taskId, ManholeListPtr manholeList, ProjectTypes::ProjectError error);
     // Before the projectCreated of a download's placeholder (see the worker).
     void placeholderDetails(uint taskId, bool takenOver, int systemError);
+    // The open project at (or holding) path lost its folder: whoever keeps it current closes it.
+    void projectFolderLost(QString path);
 
 public slots:
     void onProjectListReadyChanged(bool ready);
