@@ -2,6 +2,7 @@
 
 #include "surveyprojects/CProjectMigrationWorker.h"
 #include "surveyprojects/CProjectServiceWorker.h"
+#include "surveyprojects/ProjectErrorMessages.h"
 
 #include "application/CSettings.h"
 #include "application/PathHelpers.h"
@@ -306,6 +307,15 @@ bool CProjectService::projectFolderGone(const QString& path)
                         QStringLiteral("Refused to write into a project folder that is gone or replaced"), {path});
     emit projectFolderLost(path);
     return true;
+}
+
+QString CProjectService::projectFolderGoneMessage(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        if (!path.isEmpty() && projectFolderGone(path))
+            return TranslationHelper::projectErrorMessage(ProjectTypes::ProjectErrorProjectFolderGone);
+    }
+    return QString();
 }
 
 void CProjectService::startMigration()

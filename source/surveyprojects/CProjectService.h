@@ -66,6 +66,9 @@ public:
     // folder of a project open here that has gone with its drive or was replaced. When so,
     // projectFolderLost follows, and nothing may be written (a gone folder is never re-made).
     bool projectFolderGone(const QString& path);
+    // The same for a writer into several places: the message to tell when any of paths lies in
+    // such a folder, else an empty string.
+    QString projectFolderGoneMessage(const QStringList& paths);
 
     bool migrationInProgress() const { return m_migrationInProgress; }
     int migrationProgress() const { return m_migrationProgress; }

@@ -658,13 +658,13 @@ void CProjectServiceWorker::closeProject(uint taskId, const SurveyProjectPtr& pr
         return;
     }
     Q_UNUSED(sizeChanged)
-    // Photos and videos taken, edited or recorded while the project was open change its size
-    // without a change set; the list shows and sorts by what is on disk now.
-    updateProjectSizeInList(path);
     m_openProjects->remove(project);
     if (!m_openProjects->containsPath(path))
         m_xmlCaches.remove(path);
     releaseProjectFolderIfClosed(path);
+    // Photos and videos taken, edited or recorded while the project was open change its size
+    // without a change set; the list shows and sorts by what is on disk now, its lock gone.
+    updateProjectSizeInList(path);
     emit projectClosed(taskId, project, ProjectTypes::ProjectErrorNone);
 }
 

@@ -252,9 +252,12 @@ private slots:
         };
         QProcess second;
         startSecond(second);
+        QByteArray answer;
+        QTRY_VERIFY_WITH_TIMEOUT((answer += second.readAllStandardOutput()).contains('\n'), 30000);
+        QCOMPARE(answer.left(answer.indexOf('\n')), QByteArray("refused 18"));
         QVERIFY(second.waitForFinished(30000));
         QCOMPARE(second.exitCode(), 0);
-        QCOMPARE(second.readAllStandardOutput(), QByteArray("refused 18\nrename 18\ndelete 18\n"));
+        QCOMPARE(answer + second.readAllStandardOutput(), QByteArray("refused 18\nrename 18\ndelete 18\n"));
         QCOMPARE(folderContents(path), before);
 
         // Closed here, the project is the next program's; this one is refused it meanwhile.
