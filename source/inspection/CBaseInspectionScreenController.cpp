@@ -138,7 +138,9 @@ void CBaseInspectionScreenController::onSurveyPhotoCreated(
     if (!claimTaskResult(m_pendingTaskId, taskId))
         return;
     // The photo is on disk either way; a record that could not be saved is still reported.
-    emit photoCaptured(fileName);
+    // Not so where the project's folder went before the record was stored.
+    if (error != ProjectTypes::ProjectErrorProjectFolderGone)
+        emit photoCaptured(fileName);
     if (error != ProjectTypes::ProjectErrorNone)
         emit errorOccurred(TranslationHelper::projectErrorMessage(error));
 }

@@ -618,6 +618,9 @@ void CProjectServiceWorker::loadProject(uint taskId, const QString& projectPath)
     // written.
     ProjectTypes::ProjectError error = holdProjectFolder(projectPath);
     if (error != ProjectTypes::ProjectErrorNone) {
+        // No folder is no project file to read.
+        if (error == ProjectTypes::ProjectErrorProjectFolderGone)
+            error = ProjectTypes::ProjectErrorLoadFileAccess;
         emit projectLoaded(taskId, projectPath, SurveyProjectPtr(), error);
         return;
     }
