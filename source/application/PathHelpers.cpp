@@ -280,6 +280,22 @@ bool createMediaFolders(const QString& folder)
     return dir.mkpath(folder) && dir.mkpath(photosFolderPath(folder)) && dir.mkpath(videosFolderPath(folder));
 }
 
+bool createFolderInExistingParent(const QString& folder)
+{
+    const QString cleaned = QDir::cleanPath(folder);
+    if (folder.isEmpty() || QFileInfo(cleaned).isDir())
+        return !folder.isEmpty();
+    const QFileInfo info(cleaned);
+    // mkdir of the last name alone: it fails where the parent has gone.
+    return QDir(info.path()).mkdir(info.fileName()) || QFileInfo(cleaned).isDir();
+}
+
+bool createMediaSubFolders(const QString& folder)
+{
+    return !folder.isEmpty() && QFileInfo(folder).isDir() && createFolderInExistingParent(photosFolderPath(folder))
+        && createFolderInExistingParent(videosFolderPath(folder));
+}
+
 void removeEmptyMediaFolders(const QString& folder)
 {
     const QString photos = photosFolderPath(folder);

@@ -32,6 +32,12 @@ QString sanitizeFileName(const QString& name);
 QString sanitizeFolderName(const QString& name);
 
 bool createMediaFolders(const QString& folder);
+// Makes folder only beneath a parent that is there: a folder that went with its drive is never
+// made again from the root down, onto the disk beneath the drive's mount point. True when the
+// folder is there.
+bool createFolderInExistingParent(const QString& folder);
+// The "Photos/" and "Videos/" folders of a folder that is there; the folder itself is not made.
+bool createMediaSubFolders(const QString& folder);
 void removeEmptyMediaFolders(const QString& folder);
 bool subFolderExists(const QString& folder, const QString& subFolderName);
 bool fileExists(const QString& filePath);

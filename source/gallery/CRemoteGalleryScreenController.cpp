@@ -171,6 +171,11 @@ QString CRemoteGalleryScreenController::queryDownloadRefusal(const QString& dest
     QString photoFolder;
     QString videoFolder;
     targetFolders(destPath, &photoFolder, &videoFolder);
+    if (CProjectService* projects = services().projectService) {
+        const QString gone = projects->projectFolderGoneMessage({photoFolder, videoFolder});
+        if (!gone.isEmpty())
+            return gone;
+    }
     if (photoFolder.isEmpty() || videoFolder.isEmpty()) {
         photoFolder.clear();
         videoFolder.clear();
@@ -209,8 +214,9 @@ void CRemoteGalleryScreenController::setDownloadFolder(const QString& folder)
     QString photoFolder;
     QString videoFolder;
     downloadFoldersFor(folder, &photoFolder, &videoFolder);
-    QDir().mkpath(photoFolder);
-    QDir().mkpath(videoFolder);
+    // Beneath a folder that is there only: a project folder that went is not made again.
+    createFolderInExistingParent(photoFolder);
+    createFolderInExistingParent(videoFolder);
     runtimeData->setLastDownloadFolder(folder);
     runtimeData->setPhotoDirectory(photoFolder);
     runtimeData->setVideoDirectory(videoFolder);
@@ -242,6 +248,13 @@ void CRemoteGalleryScreenController::startDownload(const QString& destPath, cons
     QString photoFolder;
     QString videoFolder;
     targetFolders(destPath, &photoFolder, &videoFolder);
+    if (CProjectService* projects = services().projectService) {
+        const QString gone = projects->projectFolderGoneMessage({photoFolder, videoFolder});
+        if (!gone.isEmpty()) {
+            emit errorOccurred(gone);
+            return;
+        }
+    }
     const auto download =
         mediaDownloadHandler()->startDownload(files, overwritableFileUrls, skipped, photoFolder, videoFolder);
     if (download) {

@@ -3,6 +3,7 @@
 #include "application/CAppRuntimeData.h"
 #include "application/CApplication.h"
 #include "application/CSettings.h"
+#include "application/PathHelpers.h"
 #include "managers/CGeoPositionSourceManager.h"
 #include "managers/CMediaDirectoryHandler.h"
 #include "messages/TranslationHelper.h"
@@ -10,6 +11,9 @@
 #include "surveyprojects/CSurvey.h"
 #include "surveyprojects/ProjectErrorMessages.h"
 #include "surveyprojects/SurveyHelpers.h"
+#include "messages/TranslationHelper.h"
+
+#include "CLogger.h"
 
 #include "CUlxSystemsLibrary.h"
 #include "communication/CSessionManager.h"
@@ -18,6 +22,7 @@
 #include <QCoreApplication>
 #include <QGeoPositionInfo>
 
+using Tovrin::Logging::CLogger;
 using Ulx::Multimedia::CImageMetaData;
 
 namespace {
@@ -101,6 +106,21 @@ void CBaseInspectionScreenController::continueLastProject()
     m_pendingTaskId = m_services.projectService->loadProject(m_services.appRuntimeData->lastProjectPath());
 }
 
+bool CBaseInspectionScreenController::prepareMediaFolder(const QString& folder)
+{
+    if (m_services.projectService && m_services.projectService->projectFolderGone(folder)) {
+        emit errorOccurred(TranslationHelper::projectErrorMessage(ProjectTypes::ProjectErrorProjectFolderGone));
+        return false;
+    }
+    if (createFolderInExistingParent(folder))
+        return true;
+    CLogger::logMessage(CLogger::LogLevelError, QStringLiteral("Inspection"),
+                        QStringLiteral("The folder of new media is not there and is not made again"), {folder});
+    emit errorOccurred(
+        TranslationHelper::videoStreamerErrorMessage(Ulx::MultimediaTypes::StreamingErrorImageCaptureFileAccess));
+    return false;
+}
+
 void CBaseInspectionScreenController::onProjectLoaded(
     uint taskId, QString projectPath, std::shared_ptr<CSurveyProject> project, ProjectTypes::ProjectError error)
 {
@@ -127,7 +147,9 @@ void CBaseInspectionScreenController::onSurveyPhotoCreated(
     if (!claimTaskResult(m_pendingTaskId, taskId))
         return;
     // The photo is on disk either way; a record that could not be saved is still reported.
-    emit photoCaptured(fileName);
+    // Not so where the project's folder went before the record was stored.
+    if (error != ProjectTypes::ProjectErrorProjectFolderGone)
+        emit photoCaptured(fileName);
     if (error != ProjectTypes::ProjectErrorNone)
         emit errorOccurred(TranslationHelper::projectErrorMessage(error));
 }

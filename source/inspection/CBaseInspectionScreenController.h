@@ -53,6 +53,10 @@ public:
     bool processing() const;
 
     Q_INVOKABLE void continueLastProject();
+    // Before a photo or recording is written into folder: makes it where its parent is there,
+    // never a folder that went with its drive or a project's folder that is no longer the one
+    // opened. False, with the error told, when nothing may be written there.
+    Q_INVOKABLE bool prepareMediaFolder(const QString& folder);
 
 signals:
     void processingChanged();

@@ -67,7 +67,8 @@ void CMediaDirectoryHandler::setupMediaDirectories()
     }
 
     const QString projectPath = runtimeData->currentProjectPath();
-    if (projectPath.isEmpty() || !createMediaFolders(projectPath)) {
+    // Only beneath a project folder that is there: one that went with its drive is not re-made.
+    if (projectPath.isEmpty() || !createMediaSubFolders(projectPath)) {
         if (!projectPath.isEmpty()) {
             CLogger::logMessage(CLogger::LogLevelError, LogCategory,
                                 QStringLiteral("Cannot create the media folders of the project"), {projectPath});

@@ -8,6 +8,7 @@
 #include "application/PathHelpers.h"
 #include "helpers/FormattingHelpers.h"
 #include "messages/TranslationHelper.h"
+#include "surveyprojects/CProjectService.h"
 
 namespace {
 
@@ -49,6 +50,19 @@ void CMediaImportScreenController::startImport(QStringList sourceFiles, QStringL
         reportError(MediaImportErrorInternal);
         attachImport(nullptr);
         return;
+    }
+    auto* app = qobject_cast<CApplication*>(QCoreApplication::instance());
+    if (CProjectService* projects = app ? app->projectService() : nullptr) {
+        QStringList folders;
+        for (const QString& file : qAsConst(destFiles))
+            folders.append(extractFilePath(file));
+        folders.removeDuplicates();
+        const QString gone = projects->projectFolderGoneMessage(folders);
+        if (!gone.isEmpty()) {
+            QMetaObject::invokeMethod(this, "operationErrorOccurred", Qt::QueuedConnection, Q_ARG(QString, gone));
+            attachImport(nullptr);
+            return;
+        }
     }
     if (!hasEnoughStorageSpace(sourceFiles, destFiles, overwriteableFiles)) {
         reportError(MediaImportErrorInsufficientFreeSpace);

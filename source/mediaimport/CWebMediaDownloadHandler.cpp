@@ -5,6 +5,7 @@
 #include "application/CAppRuntimeData.h"
 #include "application/CApplication.h"
 #include "messages/TranslationHelper.h"
+#include "surveyprojects/CProjectService.h"
 
 #include "CLogger.h"
 #include "CutShortMedia.h"
@@ -148,6 +149,14 @@ void CWebMediaDownloadHandler::onSingleFileLinkReceived(Tovrin::Web::SingleMedia
     emit fileNameChanged();
 
     const QString projectPath = m_runtimeData ? m_runtimeData->currentProjectPath() : QString();
+    auto* app = qobject_cast<CApplication*>(QCoreApplication::instance());
+    const QString gone =
+        app && app->projectService() ? app->projectService()->projectFolderGoneMessage({projectPath}) : QString();
+    if (!gone.isEmpty()) {
+        endDownload();
+        emit errorOccurred(gone);
+        return;
+    }
     const QString localPath = safeFilePathInside(projectPath, mediaDataLink.type, mediaDataLink.name);
     if (localPath.isEmpty()) {
         // A folder of the project that is a link out of it is the tablet's matter, not the

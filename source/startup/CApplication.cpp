@@ -305,6 +305,7 @@ void CApplication::connectSignals()
                 if (project)
                     m_recordingRepairService->repairProject(projectPath);
             });
+    connect(m_projectService, &CProjectService::projectFolderLost, this, &CApplication::onProjectFolderLost);
 }
 
 void CApplication::onVideoPlayerStateChanged()
@@ -330,6 +331,22 @@ void CApplication::onApplicationSettingsPhotoFileFormatChanged()
 void CApplication::onApplicationSettingsActiveWifiInterfaceChanged()
 {
     Ulx::CUlxSystemsLibrary::sessionManager()->setActiveWifiInterface(m_settings->activeWifiInterface());
+}
+
+// The current project whose folder went with its drive is closed: nothing more of it is written,
+// there or anywhere else.
+void CApplication::onProjectFolderLost(const QString& path)
+{
+    const SurveyProjectPtr project = m_appRuntimeData->currentProject();
+    const QString projectPath = QDir::cleanPath(m_appRuntimeData->currentProjectPath());
+    const QString lost = QDir::cleanPath(path);
+    if (!project || projectPath.isEmpty() || (lost != projectPath && !lost.startsWith(projectPath + QLatin1Char('/'))))
+        return;
+    logInfo(QStringLiteral("The current project's folder is gone; the project is closed"));
+    // The media folders stay where they were: new photos and videos are refused there with
+    // the same message, rather than saved where the operator does not expect them.
+    m_projectService->closeProject(project);
+    m_appRuntimeData->setCurrentProject(SurveyProjectPtr(), QString());
 }
 
 void CApplication::requestCurrentProjectSizeUpdate()

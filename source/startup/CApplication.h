@@ -77,6 +77,7 @@ private slots:
     void onApplicationSettingsActiveWifiInterfaceChanged();
     void onSessionManagerStateChanged();
     void requestCurrentProjectSizeUpdate();
+    void onProjectFolderLost(const QString& path);
 
 private:
     void createApplicationFolders();

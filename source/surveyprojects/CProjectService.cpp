@@ -2,6 +2,7 @@
 
 #include "surveyprojects/CProjectMigrationWorker.h"
 #include "surveyprojects/CProjectServiceWorker.h"
+#include "surveyprojects/ProjectErrorMessages.h"
 
 #include "application/CSettings.h"
 #include "application/PathHelpers.h"
@@ -64,6 +65,8 @@ CProjectService::CProjectService(CSettings* settings)
             Qt::QueuedConnection);
     // Queued like projectCreated, so it arrives before the result it explains.
     connect(m_worker, &CProjectServiceWorker::placeholderDetails, this, &CProjectService::placeholderDetails,
+            Qt::QueuedConnection);
+    connect(m_worker, &CProjectServiceWorker::projectFolderLost, this, &CProjectService::projectFolderLost,
             Qt::QueuedConnection);
     if (m_settings) {
         connect(m_settings, &CSettings::customProjectFolderChanged, this,
@@ -294,6 +297,25 @@ void CProjectService::updateProjectSize(const QString& projectPath)
 QVector<CLocalProjectInfo> CProjectService::projectList() const
 {
     return m_worker->projectList();
+}
+
+bool CProjectService::projectFolderGone(const QString& path)
+{
+    if (!m_worker->projectFolderGone(path))
+        return false;
+    Tovrin::Logging::CLogger::logMessage(Tovrin::Logging::CLogger::LogLevelError, QStringLiteral("Projects"),
+                        QStringLiteral("Refused to write into a project folder that is gone or replaced"), {path});
+    emit projectFolderLost(path);
+    return true;
+}
+
+QString CProjectService::projectFolderGoneMessage(const QStringList& paths)
+{
+    for (const QString& path : paths) {
+        if (!path.isEmpty() && projectFolderGone(path))
+            return TranslationHelper::projectErrorMessage(ProjectTypes::ProjectErrorProjectFolderGone);
+    }
+    return QString();
 }
 
 void CProjectService::startMigration()

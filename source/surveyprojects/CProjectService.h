@@ -62,6 +62,13 @@ public:
 
     bool projectListReady() const { return m_projectListReady; }
     QVector<CLocalProjectInfo> projectList() const;
+    // For every writer into a project's folder, before it writes: whether path lies in the
+    // folder of a project open here that has gone with its drive or was replaced. When so,
+    // projectFolderLost follows, and nothing may be written (a gone folder is never re-made).
+    bool projectFolderGone(const QString& path);
+    // The same for a writer into several places: the message to tell when any of paths lies in
+    // such a folder, else an empty string.
+    QString projectFolderGoneMessage(const QStringList& paths);
 
     bool migrationInProgress() const { return m_migrationInProgress; }
     int migrationProgress() const { return m_migrationProgress; }
@@ -95,6 +102,8 @@ signals:
     void manholeListLoaded(uint taskId, ManholeListPtr manholeList, ProjectTypes::ProjectError error);
     // Before the projectCreated of a download's placeholder (see the worker).
     void placeholderDetails(uint taskId, bool takenOver, int systemError);
+    // The open project at (or holding) path lost its folder: whoever keeps it current closes it.
+    void projectFolderLost(QString path);
 
 public slots:
     void onProjectListReadyChanged(bool ready);

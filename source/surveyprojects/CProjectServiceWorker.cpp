@@ -1,6 +1,7 @@
 #include "surveyprojects/CProjectServiceWorker.h"
 
 #include "surveyprojects/CManholeXmlReader.h"
+#include "surveyprojects/CProjectFolderHold.h"
 #include "surveyprojects/CProjectXmlCache.h"
 #include "surveyprojects/CProjectXmlReader.h"
 #include "surveyprojects/CProjectXmlWriter.h"
@@ -97,6 +98,79 @@ CProjectServiceWorker::CProjectServiceWorker(QObject* parent)
 }
 
 CProjectServiceWorker::~CProjectServiceWorker() = default;
+
+bool CProjectServiceWorker::projectFolderGone(const QString& path) const
+{
+    const QString cleaned = QDir::cleanPath(path);
+    const auto inside = [&cleaned](const QString& folder) {
+        return cleaned == folder || cleaned.startsWith(folder + QLatin1Char('/'));
+    };
+    std::shared_ptr<CProjectFolderHold> hold;
+    {
+        QMutexLocker locker(&m_holdMutex);
+        if (std::any_of(m_lostFolders.cbegin(), m_lostFolders.cend(), inside))
+            return true;
+        for (auto it = m_holds.cbegin(); it != m_holds.cend(); ++it) {
+            if (inside(it.key())) {
+                hold = it.value();
+                break;
+            }
+        }
+    }
+    if (!hold || hold->present())
+        return false;
+    // Lost for good, also once the project is closed and a drive is put back at the same
+    // place: only opening the project again takes it back.
+    QMutexLocker locker(&m_holdMutex);
+    m_lostFolders.insert(QDir::cleanPath(hold->projectPath()));
+    return true;
+}
+
+ProjectTypes::ProjectError CProjectServiceWorker::holdProjectFolder(const QString& projectPath)
+{
+    const QString key = QDir::cleanPath(projectPath);
+    {
+        QMutexLocker locker(&m_holdMutex);
+        if (m_holds.contains(key))
+            return ProjectTypes::ProjectErrorNone;
+    }
+    // Only this thread adds holds: the disk is asked outside the lock.
+    ProjectTypes::ProjectError error = ProjectTypes::ProjectErrorNone;
+    std::shared_ptr<CProjectFolderHold> hold = CProjectFolderHold::take(projectPath, error);
+    if (hold) {
+        QMutexLocker locker(&m_holdMutex);
+        m_holds.insert(key, hold);
+        m_lostFolders.remove(key);
+    }
+    return error;
+}
+
+bool CProjectServiceWorker::holdsProjectFolder(const QString& projectPath) const
+{
+    QMutexLocker locker(&m_holdMutex);
+    return m_holds.contains(QDir::cleanPath(projectPath));
+}
+
+void CProjectServiceWorker::releaseProjectFolderIfClosed(const QString& projectPath)
+{
+    if (m_openProjects->containsPath(projectPath))
+        return;
+    std::shared_ptr<CProjectFolderHold> hold;
+    {
+        QMutexLocker locker(&m_holdMutex);
+        hold = m_holds.take(QDir::cleanPath(projectPath));
+    }
+}
+
+ProjectTypes::ProjectError CProjectServiceWorker::checkProjectFolder(const QString& projectPath)
+{
+    if (!projectFolderGone(projectPath))
+        return ProjectTypes::ProjectErrorNone;
+    CLogger::logMessage(CLogger::LogLevelError, LogCategory,
+                        "The project folder is gone or replaced; nothing is written into it.", {projectPath});
+    emit projectFolderLost(projectPath);
+    return ProjectTypes::ProjectErrorProjectFolderGone;
+}
 
 QVector<CLocalProjectInfo> CProjectServiceWorker::projectList() const
 {
@@ -442,9 +516,13 @@ void CProjectServiceWorker::createProject(uint taskId, const QString& name, cons
     }
     auto project = std::make_shared<CSurveyProject>(name, localeCode, distanceUnit);
     CProjectXmlWriter writer;
-    if (!writer.write(project, projectFilePath(projectPath))) {
+    const ProjectTypes::ProjectError holdError = holdProjectFolder(projectPath);
+    if (holdError != ProjectTypes::ProjectErrorNone || !writer.write(project, projectFilePath(projectPath))) {
+        releaseProjectFolderIfClosed(projectPath);
         removeEmptyMediaFolders(projectPath);
-        emit projectCreated(taskId, projectPath, SurveyProjectPtr(), ProjectTypes::ProjectErrorCreateFileAccess);
+        emit projectCreated(taskId, projectPath, SurveyProjectPtr(),
+                            holdError == ProjectTypes::ProjectErrorProjectInUse ? holdError
+                                                                                : ProjectTypes::ProjectErrorCreateFileAccess);
         return;
     }
     m_openProjects->add(project, projectPath);
@@ -536,16 +614,29 @@ ProjectTypes::ProjectError CProjectServiceWorker::takeOverDownloadLeftover(const
 
 void CProjectServiceWorker::loadProject(uint taskId, const QString& projectPath)
 {
-    ProjectTypes::ProjectError error = ProjectTypes::ProjectErrorNone;
+    // One program holds a project at a time: another's open project is not read, let alone
+    // written.
+    ProjectTypes::ProjectError error = holdProjectFolder(projectPath);
+    if (error != ProjectTypes::ProjectErrorNone) {
+        // No folder is no project file to read.
+        if (error == ProjectTypes::ProjectErrorProjectFolderGone)
+            error = ProjectTypes::ProjectErrorLoadFileAccess;
+        emit projectLoaded(taskId, projectPath, SurveyProjectPtr(), error);
+        return;
+    }
     bool usedBackup = false;
     const SurveyProjectPtr project = readProjectFile(projectPath, false, error, &usedBackup);
-    if (project) {
-        m_openProjects->add(project, projectPath);
-        if (usedBackup)
-            m_damagedProjectFiles.insert(projectPath);
-        else
-            m_damagedProjectFiles.remove(projectPath);
+    if (!project) {
+        releaseProjectFolderIfClosed(projectPath);
+        emit projectLoaded(taskId, projectPath, project, error);
+        return;
     }
+    // Open from here on: held by this program until its last close.
+    m_openProjects->add(project, projectPath);
+    if (usedBackup)
+        m_damagedProjectFiles.insert(projectPath);
+    else
+        m_damagedProjectFiles.remove(projectPath);
     emit projectLoaded(taskId, projectPath, project, error);
 }
 
@@ -556,7 +647,8 @@ void CProjectServiceWorker::saveProject(uint taskId, const SurveyProjectPtr& pro
         emit projectSaved(taskId, project, ProjectTypes::ProjectErrorInternal);
         return;
     }
-    emit projectSaved(taskId, project, writeProjectFile(project, path));
+    const ProjectTypes::ProjectError error = checkProjectFolder(path);
+    emit projectSaved(taskId, project, error != ProjectTypes::ProjectErrorNone ? error : writeProjectFile(project, path));
 }
 
 void CProjectServiceWorker::closeProject(uint taskId, const SurveyProjectPtr& project)
@@ -569,12 +661,13 @@ void CProjectServiceWorker::closeProject(uint taskId, const SurveyProjectPtr& pr
         return;
     }
     Q_UNUSED(sizeChanged)
-    // Photos and videos taken, edited or recorded while the project was open change its size
-    // without a change set; the list shows and sorts by what is on disk now.
-    updateProjectSizeInList(path);
     m_openProjects->remove(project);
     if (!m_openProjects->containsPath(path))
         m_xmlCaches.remove(path);
+    releaseProjectFolderIfClosed(path);
+    // Photos and videos taken, edited or recorded while the project was open change its size
+    // without a change set; the list shows and sorts by what is on disk now, its lock gone.
+    updateProjectSizeInList(path);
     emit projectClosed(taskId, project, ProjectTypes::ProjectErrorNone);
 }
 
@@ -589,6 +682,10 @@ void CProjectServiceWorker::deleteProject(uint taskId, const QString& projectPat
         CLogger::logMessage(CLogger::LogLevelError, LogCategory, "Refused to delete a folder that is no project.",
                             {projectPath});
         emit projectDeleted(taskId, projectPath, ProjectTypes::ProjectErrorDeleteFileAccess);
+        return;
+    }
+    if (!holdsProjectFolder(projectPath) && CProjectFolderHold::heldElsewhere(projectPath)) {
+        emit projectDeleted(taskId, projectPath, ProjectTypes::ProjectErrorProjectInUse);
         return;
     }
     const bool removed = QDir(projectPath).removeRecursively();
@@ -608,6 +705,8 @@ void CProjectServiceWorker::renameProject(uint taskId, const QString& projectPat
 
     if (m_openProjects->containsPath(projectPath))
         return fail(ProjectTypes::ProjectErrorRenameProjectOpen);
+    if (CProjectFolderHold::heldElsewhere(projectPath))
+        return fail(ProjectTypes::ProjectErrorProjectInUse);
     ProjectTypes::ProjectError readError = ProjectTypes::ProjectErrorNone;
     const SurveyProjectPtr project = readProjectFile(projectPath, false, readError);
     if (!project)
@@ -703,8 +802,13 @@ void CProjectServiceWorker::applyChangeSet(uint taskId, const AbstractChangeSetP
         emit changeSetApplied(taskId, changeSet, ProjectTypes::ProjectErrorInternal);
         return;
     }
+    ProjectTypes::ProjectError error = checkProjectFolder(path);
+    if (error != ProjectTypes::ProjectErrorNone) {
+        emit changeSetApplied(taskId, changeSet, error);
+        return;
+    }
     QStringList removedFiles;
-    ProjectTypes::ProjectError error = ProjectTypes::ProjectErrorInternal;
+    error = ProjectTypes::ProjectErrorInternal;
     if (changeSet->type() == CAbstractChangeSet::TypeSurveys)
         error = applySurveyChangeSet(changeSet, removedFiles);
     else if (changeSet->type() == CAbstractChangeSet::TypeSurveyMedia)
@@ -731,6 +835,10 @@ void CProjectServiceWorker::createSurveyPhoto(uint taskId, const SurveyProjectPt
         emit surveyPhotoCreated(taskId, fileName, SurveyPhotoPtr(), ProjectTypes::ProjectErrorInternal);
         return;
     }
+    if (const ProjectTypes::ProjectError gone = checkProjectFolder(path)) {
+        emit surveyPhotoCreated(taskId, fileName, SurveyPhotoPtr(), gone);
+        return;
+    }
     auto photo = std::make_shared<CSurveyPhoto>(photosFolderName() + fileName, comment, longitude, latitude, altitude);
     survey->addPicture(photo);
     const ProjectTypes::ProjectError error = writeProjectFile(project, path);
@@ -744,6 +852,10 @@ void CProjectServiceWorker::createSurveyVideo(uint taskId, const SurveyProjectPt
     const QString path = m_openProjects->path(project);
     if (path.isEmpty() || !belongsTo(survey, project)) {
         emit surveyVideoCreated(taskId, fileName, SurveyVideoPtr(), ProjectTypes::ProjectErrorInternal);
+        return;
+    }
+    if (const ProjectTypes::ProjectError gone = checkProjectFolder(path)) {
+        emit surveyVideoCreated(taskId, fileName, SurveyVideoPtr(), gone);
         return;
     }
     auto video = std::make_shared<CSurveyVideo>(videosFolderName() + fileName, comment);

@@ -16,6 +16,7 @@
 
 #include <memory>
 
+class CProjectFolderHold;
 class CProjectXmlCache;
 
 // Does all file work on local projects. Lives on the project service's worker thread and is
@@ -31,6 +32,9 @@ public:
 
     // A copy of the project list, taken under the list mutex (any thread).
     QVector<CLocalProjectInfo> projectList() const;
+    // Whether path lies in the folder of a project open here that has gone with its drive or
+    // is no longer the folder opened, also after that project closed (any thread).
+    bool projectFolderGone(const QString& path) const;
 
     Q_INVOKABLE void init(const QString& rootPath);
     Q_INVOKABLE void updateProjectSizeOnClose(const SurveyProjectPtr& project);
@@ -86,6 +90,8 @@ signals:
     // one that an interrupted download left (none of the new download's to remove), and the
     // system's reason (errno) when its folder or mark could not be written, else 0.
     void placeholderDetails(uint taskId, bool takenOver, int systemError);
+    // A writer into the open project at projectPath found its folder gone; nothing was written.
+    void projectFolderLost(QString projectPath);
 
 public slots:
     void onRootProjectDirectoryChanged(const QString& path);
@@ -100,6 +106,12 @@ protected:
 
 private:
     ProjectTypes::ProjectError writeProjectFile(const SurveyProjectPtr& project, const QString& projectPath);
+    // One hold per project folder, however often this program opens the project.
+    ProjectTypes::ProjectError holdProjectFolder(const QString& projectPath);
+    bool holdsProjectFolder(const QString& projectPath) const;
+    void releaseProjectFolderIfClosed(const QString& projectPath);
+    // Every writer into an open project asks first: a folder that went is never re-made.
+    ProjectTypes::ProjectError checkProjectFolder(const QString& projectPath);
     bool isProjectNameTaken(const QString& name, const QString& excludedName) const;
     ProjectTypes::ProjectError createProjectFolder(const QString& name, const QString& parentFolder,
                                                    QString& projectPath);
@@ -144,4 +156,10 @@ private:
     // path: a photo added to a large survey then costs a copy of the file's bytes, not the
     // encoding of every record in it.
     QHash<QString, std::shared_ptr<CProjectXmlCache>> m_xmlCaches;
+    // The holds of the open projects' folders, by cleaned project path. Changed on the worker
+    // thread; read under the mutex by projectFolderGone().
+    QHash<QString, std::shared_ptr<CProjectFolderHold>> m_holds;
+    // Folders of open projects found gone, until the project is opened again.
+    mutable QSet<QString> m_lostFolders;
+    mutable QMutex m_holdMutex;
 };

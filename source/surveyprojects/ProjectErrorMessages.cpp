@@ -78,6 +78,14 @@ MessageText messageText(ProjectTypes::ProjectError error)
     case ProjectTypes::ProjectErrorLoadManholeFileInvalid:
         return {"ProjectErrorLoadManholeFileInvalid",
                 "The manhole data file could not be opened because it is either damaged or invalid."};
+    case ProjectTypes::ProjectErrorProjectInUse:
+        return {"ProjectErrorProjectInUse",
+                "The project could not be opened because another running copy of this program has it open.\n\n"
+                "Please close the project there first."};
+    case ProjectTypes::ProjectErrorProjectFolderGone:
+        return {"ProjectErrorProjectFolderGone",
+                "The project's drive is gone: its folder is no longer there, so nothing was saved.\n\n"
+                "The project has been closed. Please reconnect the drive and open the project again."};
     case ProjectTypes::ProjectErrorNone:
         break;
     }

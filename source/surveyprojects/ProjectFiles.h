@@ -12,5 +12,7 @@ constexpr const char* ProjectDownloadFileName = "project.xml.download";
 constexpr const char* ManholeDownloadFileName = "manholes.xml.download";
 // The hidden mark of a folder that a web project download is filling.
 constexpr const char* WebDownloadMarkFileName = ".webdownload";
+// The hidden lock file of the program that holds the project open.
+constexpr const char* ProjectLockFileName = ".culvertix-project.lock";
 
 } // namespace ProjectFiles

@@ -53,7 +53,9 @@ public:
         ProjectErrorRenameTakenProjectName = 14,
         ProjectErrorRenameFolderExists = 15,
         ProjectErrorLoadManholeFileAccess = 16,
-        ProjectErrorLoadManholeFileInvalid = 17
+        ProjectErrorLoadManholeFileInvalid = 17,
+        ProjectErrorProjectInUse = 18,
+        ProjectErrorProjectFolderGone = 19
     };
     Q_ENUM(ProjectError)
 };

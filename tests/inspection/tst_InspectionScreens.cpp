@@ -49,6 +49,7 @@
 #include <QFile>
 #include <QHostAddress>
 #include <QImageReader>
+#include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickItem>
@@ -882,6 +883,130 @@ private slots:
         evaluate(QStringLiteral("MessageBox.error('', 'The next one')"));
         QCOMPARE(answerMessageText(), QStringLiteral("The next one"));
         QVERIFY(!messageOpen());
+    }
+
+    // A stick holding the current project is pulled while the screen is open (its file
+    // system unmounted beneath a mount point that stays writable): inside a mount namespace
+    // of this test's own, where the test may mount.
+    void aPulledStickTakesNoMoreMedia()
+    {
+        if (qEnvironmentVariableIsSet("CX_TEST_IN_MOUNT_NAMESPACE")) {
+            mediaRefusedOnceTheProjectFolderGoes(true);
+            return;
+        }
+        if (QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("true")}) != 0)
+            QSKIP("no mount namespace can be made here (unshare -rm fails); aReplacedProjectFolderTakesNoMedia "
+                  "covers a folder that is no longer the one opened");
+        // The whole program again, this check alone, in its own home.
+        QProcess inner;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        const QString home = g_dir->filePath(QStringLiteral("namespace-home"));
+        for (const char* folder : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME"}) {
+            const QString path = home + QLatin1Char('/') + QLatin1String(folder);
+            QVERIFY(QDir().mkpath(path));
+            environment.insert(QLatin1String(folder), path);
+        }
+        environment.insert(QStringLiteral("CX_TEST_IN_MOUNT_NAMESPACE"), QStringLiteral("1"));
+        inner.setProcessEnvironment(environment);
+        inner.setProcessChannelMode(QProcess::ForwardedChannels);
+        inner.start(QStringLiteral("unshare"), {QStringLiteral("-rm"), QStringLiteral("--propagation"),
+                                                QStringLiteral("private"), QCoreApplication::applicationFilePath(),
+                                                QStringLiteral("aPulledStickTakesNoMoreMedia")});
+        QVERIFY(inner.waitForFinished(240000));
+        QCOMPARE(inner.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(inner.exitCode(), 0);
+    }
+
+    // The project's folder is replaced behind the program by another of the same name.
+    void aReplacedProjectFolderTakesNoMedia() { mediaRefusedOnceTheProjectFolderGoes(false); }
+
+private:
+    // Everything beneath a folder, with the size of each file.
+    static QStringList entriesBeneath(const QString& folder)
+    {
+        QStringList entries;
+        for (QDirIterator it(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                             QDirIterator::Subdirectories);
+             it.hasNext();) {
+            it.next();
+            entries.append(it.filePath() + QLatin1Char(' ') + QString::number(it.fileInfo().size()));
+        }
+        entries.sort();
+        return entries;
+    }
+
+    // Photos and a recording are refused, with the message that the project's drive is gone,
+    // once the current project's folder went (pulled) or was replaced; the project closes and
+    // nothing is written where its folder was.
+    void mediaRefusedOnceTheProjectFolderGoes(bool pulled)
+    {
+        CApplication* app = CApplication::instance();
+        CAppRuntimeData* runtime = app->appRuntimeData();
+        if (topScreenName() != QLatin1String("StartScreen"))
+            disconnect();
+        const QString drive = g_dir->filePath(pulled ? QStringLiteral("stick") : QStringLiteral("replaced"));
+        const QString mountPoint = g_dir->filePath(pulled ? QStringLiteral("media/stick") : QStringLiteral("replaced"));
+        QVERIFY(QDir().mkpath(drive));
+        QVERIFY(QDir().mkpath(mountPoint));
+        if (pulled)
+            QCOMPARE(QProcess::execute(QStringLiteral("mount"), {QStringLiteral("--bind"), drive, mountPoint}), 0);
+
+        CProjectService* projects = app->projectService();
+        QSignalSpy created(projects, &CProjectService::projectCreated);
+        projects->createProject(QStringLiteral("On The Stick"), QStringLiteral("en"), ProjectTypes::DistanceUnitMetric,
+                                mountPoint + QLatin1Char('/'));
+        QVERIFY(created.wait(10000));
+        const auto project = created.at(0).at(2).value<SurveyProjectPtr>();
+        QVERIFY(project);
+        const QString path = created.at(0).at(1).toString();
+        auto survey = std::make_shared<CSurvey>();
+        project->addSurvey(survey);
+        runtime->setCurrentProject(project, path);
+        runtime->setCurrentSurvey(survey);
+        const auto onDrive = [&](const QString& name) {
+            QFile file((pulled ? drive + QStringLiteral("/On The Stick/") : path) + name);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+
+        connectTo(QStringLiteral("Zephira_SN10421"), QStringLiteral("ZPInspectionScreen"));
+        QTRY_COMPARE(text(QStringLiteral("inspectionProjectName")), QStringLiteral("Project: On The Stick"));
+        QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("inspectionPhotoButton"))->isEnabled(), 10000);
+        click(QStringLiteral("inspectionPhotoButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(text(QStringLiteral("inspectionMessage")).startsWith(QStringLiteral("Photo saved: ")),
+                                 20000);
+        const QString photo = text(QStringLiteral("inspectionMessage")).mid(13);
+        QTRY_VERIFY_WITH_TIMEOUT(onDrive(QStringLiteral("project.xml")).contains(photo.toUtf8()), 10000);
+        const QByteArray stored = onDrive(QStringLiteral("project.xml"));
+
+        if (pulled) {
+            QCOMPARE(QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), mountPoint}), 0);
+        } else {
+            QVERIFY(QDir().rename(path, g_dir->filePath(QStringLiteral("replaced-original"))));
+            QVERIFY(QDir().mkpath(path + QStringLiteral("Photos")));
+        }
+        QVERIFY(QFileInfo(mountPoint).isDir());
+        const QStringList before = entriesBeneath(mountPoint);
+
+        const QString goneText = QStringLiteral("The project's drive is gone");
+        click(QStringLiteral("inspectionPhotoButton"));
+        acknowledge(goneText);
+        QTRY_VERIFY_WITH_TIMEOUT(!runtime->projectSelected(), 10000);
+        QTRY_VERIFY(item(QStringLiteral("inspectionPhotoButton"))->isEnabled());
+        click(QStringLiteral("inspectionPhotoButton"));
+        acknowledge(goneText);
+        click(QStringLiteral("inspectionRecordButton"));
+        acknowledge(goneText);
+        QCOMPARE(evaluate(QStringLiteral("liveVideo.recorder.state")).toInt(), 0);
+        disconnect();
+
+        QCOMPARE(entriesBeneath(mountPoint), before);
+        if (pulled)
+            QCOMPARE(QDir(mountPoint).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList());
+        // What the project held before stays as it was written.
+        if (!pulled)
+            QCOMPARE(QFile(g_dir->filePath(QStringLiteral("replaced-original/project.xml"))).size(), stored.size());
+        else
+            QCOMPARE(onDrive(QStringLiteral("project.xml")), stored);
     }
 };
 

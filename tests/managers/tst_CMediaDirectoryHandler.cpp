@@ -79,6 +79,7 @@ void tst_CMediaDirectoryHandler::customWorkWithAnEmptyFolderFallsBackToTheProjec
     m_settings->setCustomPhotoFolder(m_folder->path() + QStringLiteral("/photos/"));
     m_settings->setCustomVideoFolder(QString());
     const QString project = queryProjectRootPath() + QStringLiteral("Sewer A/");
+    QVERIFY(QDir().mkpath(project));
     m_runtimeData->setCurrentProject(std::make_shared<CSurveyProject>(QStringLiteral("Sewer A"), QStringLiteral("en_US"),
                                                                       ProjectTypes::DistanceUnitMetric),
                                      project);
@@ -116,10 +117,17 @@ void tst_CMediaDirectoryHandler::projectModeWaitsForAProject()
     QCOMPARE(m_runtimeData->photoDirectory(), QStringLiteral("/before/"));
     QVERIFY(!handler.mediaDirectoriesSetUp());
 
+    // A project whose folder went with its drive: its folder is not made again.
     const QString project = queryProjectRootPath() + QStringLiteral("North/");
     m_runtimeData->setCurrentProject(std::make_shared<CSurveyProject>(QStringLiteral("North"), QStringLiteral("en_US"),
                                                                       ProjectTypes::DistanceUnitMetric),
                                      project);
+    handler.setupMediaDirectories();
+    QCOMPARE(m_runtimeData->photoDirectory(), QStringLiteral("/before/"));
+    QVERIFY(!QFileInfo::exists(project));
+    QVERIFY(!handler.mediaDirectoriesSetUp());
+
+    QVERIFY(QDir().mkpath(project));
     handler.setupMediaDirectories();
     QCOMPARE(m_runtimeData->photoDirectory(), project + QStringLiteral("Photos/"));
     QCOMPARE(m_runtimeData->videoDirectory(), project + QStringLiteral("Videos/"));
@@ -133,6 +141,8 @@ void tst_CMediaDirectoryHandler::projectFoldersStayUntilReset()
     m_settings->setWorkType(CSettings::WorkWithProjects);
     const QString first = queryProjectRootPath() + QStringLiteral("First/");
     const QString second = queryProjectRootPath() + QStringLiteral("Second/");
+    QVERIFY(QDir().mkpath(first));
+    QVERIFY(QDir().mkpath(second));
     m_runtimeData->setCurrentProject(std::make_shared<CSurveyProject>(QStringLiteral("First"), QStringLiteral("en_US"),
                                                                       ProjectTypes::DistanceUnitMetric),
                                      first);
@@ -145,7 +155,7 @@ void tst_CMediaDirectoryHandler::projectFoldersStayUntilReset()
                                      second);
     handler.setupMediaDirectories();
     QCOMPARE(m_runtimeData->photoDirectory(), first + QStringLiteral("Photos/"));
-    QVERIFY(!QFileInfo::exists(second));
+    QVERIFY(!QFileInfo::exists(second + QStringLiteral("Photos")));
 
     handler.resetMediaDirectories();
     QVERIFY(m_runtimeData->photoDirectory().isEmpty());

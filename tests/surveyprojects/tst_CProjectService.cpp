@@ -3,7 +3,12 @@
 
 #include "application/CSettings.h"
 
+#include "surveyprojects/CSurvey.h"
+
+#include <QCryptographicHash>
 #include <QDir>
+#include <QDirIterator>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -34,6 +39,59 @@ public slots:
             claimed.append(path);
     }
 };
+
+// Every file under a folder, hidden ones too, with a hash of its bytes.
+QMap<QString, QByteArray> folderContents(const QString& folder)
+{
+    QMap<QString, QByteArray> contents;
+    for (QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        QFile file(it.next());
+        contents.insert(it.filePath().mid(folder.size()),
+                        file.open(QIODevice::ReadOnly)
+                            ? QCryptographicHash::hash(file.readAll(), QCryptographicHash::Sha1)
+                            : QByteArray("unreadable"));
+    }
+    return contents;
+}
+
+const char HolderVariable[] = "CX_TEST_PROJECT_HOLDER";
+
+// The second program: this binary again, opening the project through its own project service.
+// It tells on stdout "held" (and keeps the project until it is killed) or "refused <code>",
+// then what renaming and deleting the project gave.
+int runHolder(int argc, char** argv, const QString& projectPath)
+{
+    QCoreApplication app(argc, argv);
+    CSettings settings;
+    settings.setWorkType(CSettings::WorkWithProjectsCustomRoot);
+    settings.setCustomProjectFolder(QFileInfo(QDir::cleanPath(projectPath)).path() + QLatin1Char('/'));
+    CProjectService service(&settings);
+    const auto tell = [](const QByteArray& line) {
+        fputs((line + '\n').constData(), stdout);
+        fflush(stdout);
+    };
+    QObject::connect(&service, &CProjectService::projectLoaded,
+                     [&](uint, const QString&, const SurveyProjectPtr& project, ProjectTypes::ProjectError error) {
+                         if (project) {
+                             tell("held");
+                             return;
+                         }
+                         tell("refused " + QByteArray::number(error));
+                         service.renameProject(projectPath, QStringLiteral("Taken Over"));
+                     });
+    QObject::connect(&service, &CProjectService::projectRenamed,
+                     [&](uint, const QString&, const QString&, ProjectTypes::ProjectError error) {
+                         tell("rename " + QByteArray::number(error));
+                         service.deleteProject(projectPath);
+                     });
+    QObject::connect(&service, &CProjectService::projectDeleted,
+                     [&](uint, const QString&, ProjectTypes::ProjectError error) {
+                         tell("delete " + QByteArray::number(error));
+                         app.quit();
+                     });
+    service.loadProject(projectPath);
+    return app.exec();
+}
 
 } // namespace
 
@@ -167,6 +225,108 @@ private slots:
         QCOMPARE(deleted.at(0).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
     }
 
+    // Two programs on one home: the one that holds a project keeps it; the other is refused
+    // the project and changes nothing in its folder. A holder that was killed holds nothing.
+    void oneProgramHoldsAProjectAtATime()
+    {
+        QSignalSpy created(m_service.get(), &CProjectService::projectCreated);
+        m_service->createProject("Held", "en", ProjectTypes::DistanceUnitMetric, m_root);
+        QVERIFY(created.wait(10000));
+        const SurveyProjectPtr project = created.at(0).at(2).value<SurveyProjectPtr>();
+        QVERIFY(project);
+        const QString path = created.at(0).at(1).toString();
+        auto survey = std::make_shared<CSurvey>();
+        project->addSurvey(survey);
+        QSignalSpy photo(m_service.get(), &CProjectService::surveyPhotoCreated);
+        m_service->createSurveyPhoto(project, survey, "a.jpg", "c", 1.0, 2.0, 3.0);
+        QVERIFY(photo.wait(10000));
+        QCOMPARE(photo.at(0).at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+        const QMap<QString, QByteArray> before = folderContents(path);
+
+        const auto startSecond = [&path](QProcess& second) {
+            QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+            environment.insert(QLatin1String(HolderVariable), path);
+            second.setProcessEnvironment(environment);
+            second.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+            second.start(QCoreApplication::applicationFilePath(), QStringList());
+        };
+        QProcess second;
+        startSecond(second);
+        QByteArray answer;
+        QTRY_VERIFY_WITH_TIMEOUT((answer += second.readAllStandardOutput()).contains('\n'), 30000);
+        QCOMPARE(answer.left(answer.indexOf('\n')), QByteArray("refused 18"));
+        QVERIFY(second.waitForFinished(30000));
+        QCOMPARE(second.exitCode(), 0);
+        QCOMPARE(answer + second.readAllStandardOutput(), QByteArray("refused 18\nrename 18\ndelete 18\n"));
+        QCOMPARE(folderContents(path), before);
+
+        // Closed here, the project is the next program's; this one is refused it meanwhile.
+        QSignalSpy closed(m_service.get(), &CProjectService::projectClosed);
+        m_service->closeProject(project);
+        QVERIFY(closed.wait(10000));
+        QProcess holder;
+        startSecond(holder);
+        QByteArray told;
+        QTRY_VERIFY_WITH_TIMEOUT((told += holder.readAllStandardOutput()) == "held\n", 30000);
+        QSignalSpy loaded(m_service.get(), &CProjectService::projectLoaded);
+        m_service->loadProject(path);
+        QVERIFY(loaded.wait(10000));
+        QVERIFY(!loaded.at(0).at(2).value<SurveyProjectPtr>());
+        QCOMPARE(loaded.at(0).at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorProjectInUse);
+
+        // Killed, the holder leaves its lock file; the next opening sees no live owner.
+        holder.kill();
+        QVERIFY(holder.waitForFinished(10000));
+        QVERIFY(QFileInfo::exists(path + ".culvertix-project.lock"));
+        m_service->loadProject(path);
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(loaded.at(1).at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+        QVERIFY(loaded.at(1).at(2).value<SurveyProjectPtr>());
+        m_service->closeProject(loaded.at(1).at(2).value<SurveyProjectPtr>());
+        QVERIFY(closed.wait(10000));
+        QVERIFY(!QFileInfo::exists(path + ".culvertix-project.lock"));
+        QMap<QString, QByteArray> withoutLock = before;
+        QVERIFY(withoutLock.remove(".culvertix-project.lock") == 1);
+        QCOMPARE(folderContents(path), withoutLock);
+    }
+
+    // A project folder replaced behind the program (another folder put in its place) is not
+    // the one opened: photo records, saves and change sets are refused, nothing is written
+    // into either folder, and whoever keeps the project current is told to close it.
+    void aReplacedProjectFolderIsNotWritten()
+    {
+        QSignalSpy created(m_service.get(), &CProjectService::projectCreated);
+        m_service->createProject("Moved", "en", ProjectTypes::DistanceUnitMetric, m_root);
+        QVERIFY(created.wait(10000));
+        const SurveyProjectPtr project = created.at(0).at(2).value<SurveyProjectPtr>();
+        QVERIFY(project);
+        const QString path = created.at(0).at(1).toString();
+        auto survey = std::make_shared<CSurvey>();
+        project->addSurvey(survey);
+        QVERIFY(QDir().rename(path, m_dir->path() + "/away"));
+        QVERIFY(QDir().mkpath(path + "Photos"));
+        QVERIFY(QFile::copy(m_dir->path() + "/away/project.xml", path + "project.xml"));
+        const QMap<QString, QByteArray> replacement = folderContents(path);
+        const QMap<QString, QByteArray> away = folderContents(m_dir->path() + "/away/");
+
+        QSignalSpy lost(m_service.get(), &CProjectService::projectFolderLost);
+        QVERIFY(m_service->projectFolderGone(path + "Photos/"));
+        QCOMPARE(lost.size(), 1);
+        QVERIFY(!m_service->projectFolderGone(m_root));
+        QSignalSpy photo(m_service.get(), &CProjectService::surveyPhotoCreated);
+        QSignalSpy saved(m_service.get(), &CProjectService::projectSaved);
+        m_service->createSurveyPhoto(project, survey, "a.jpg", "c", 1.0, 2.0, 3.0);
+        m_service->saveProject(project);
+        QVERIFY(saved.wait(10000));
+        QCOMPARE(photo.size(), 1);
+        QCOMPARE(photo.at(0).at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorProjectFolderGone);
+        QCOMPARE(saved.at(0).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorProjectFolderGone);
+        QVERIFY(survey->pictures().isEmpty());
+        QTRY_COMPARE(lost.size(), 3);
+        QCOMPARE(folderContents(path), replacement);
+        QCOMPARE(folderContents(m_dir->path() + "/away/"), away);
+    }
+
     void rootFolderChangesFollowTheWorkType()
     {
         QSignalSpy ready(m_service.get(), &CProjectService::projectListReadyChanged);
@@ -199,5 +359,13 @@ private slots:
     }
 };
 
-QTEST_GUILESS_MAIN(tst_CProjectService)
+int main(int argc, char** argv)
+{
+    const QByteArray holder = qgetenv(HolderVariable);
+    if (!holder.isEmpty())
+        return runHolder(argc, argv, QString::fromLocal8Bit(holder));
+    QCoreApplication app(argc, argv);
+    tst_CProjectService test;
+    return QTest::qExec(&test, argc, argv);
+}
 #include "tst_CProjectService.moc"

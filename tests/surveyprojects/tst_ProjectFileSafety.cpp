@@ -250,8 +250,9 @@ private slots:
         worker.createSurveyPhoto(1, project, project->surveys().first(), "after.jpg", QString(), NaN, NaN, NaN);
         QCOMPARE(CProjectXmlReader().read(path + "project.xml", false)->surveys().first()->pictures().size(), 4);
         QCOMPARE(CProjectXmlReader().read(path + "project.xml_bak", false)->surveys().first()->pictures().size(), 3);
+        // Beside the files, only the lock of the program that holds the project open.
         QCOMPARE(QDir(path).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
-                 (QStringList{"Photos", "project.xml", "project.xml_bak"}));
+                 (QStringList{".culvertix-project.lock", "Photos", "project.xml", "project.xml_bak"}));
     }
 
     void fullDiskReportsWriteErrorAndKeepsTheProject()

@@ -90,7 +90,8 @@ Screen {
         var current = photo ? appRuntimeData.photoDirectory : appRuntimeData.videoDirectory
         if (settings.workType !== 2 || current !== "") {
             var folder = mediaFolder(photo)
-            fileSystemHelper.createDirectory(folder)
+            if (!screen.controller.prepareMediaFolder(folder))
+                return
             var name = uniqueFileName(photo, folder)
             if (settings.workType === 2)
                 name = photo ? fileSystemHelper.sanitizePictureFileName(name, settings.photoFileFormat)
