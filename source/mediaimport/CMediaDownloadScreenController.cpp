@@ -19,14 +19,16 @@ enum DownloadResult
     ResultFinished = 2,
     ResultTransmissionFailure = 3,
     ResultWriteFailure = 4,
-    ResultDiskFull = 5
+    ResultDiskFull = 5,
+    ResultIncomplete = 6
 };
 
 enum MediaDownloadError
 {
     MediaDownloadErrorTransmissionFailed = 4,
     MediaDownloadErrorFileWriteFailed = 5,
-    MediaDownloadErrorDiskFull = 9
+    MediaDownloadErrorDiskFull = 9,
+    MediaDownloadErrorIncomplete = 10
 };
 
 } // namespace
@@ -100,6 +102,9 @@ void CMediaDownloadScreenController::onDownloadFinished()
         break;
     case ResultDiskFull:
         emit operationErrorOccurred(TranslationHelper::mediaDownloadErrorMessage(MediaDownloadErrorDiskFull, fileName));
+        break;
+    case ResultIncomplete:
+        emit operationErrorOccurred(TranslationHelper::mediaDownloadErrorMessage(MediaDownloadErrorIncomplete, fileName));
         break;
     default:
         break;

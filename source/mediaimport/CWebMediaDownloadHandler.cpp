@@ -222,7 +222,7 @@ void CWebMediaDownloadHandler::onErrorOccurred(Tovrin::Web::Error error)
         m_webApi->abortDownload(m_downloadId);
     endDownload();
     QString message = TranslationHelper::webDownloadErrorMessage(error);
-    if (isLocalFileError(error) && !m_fileName.isEmpty())
+    if ((isLocalFileError(error) || error == Tovrin::Web::ErrorIncompleteDownload) && !m_fileName.isEmpty())
         message.prepend(m_fileName + QStringLiteral(": "));
     emit errorOccurred(message);
 }

@@ -127,6 +127,8 @@ const TextRow WebErrors[] = {
     {14, "MsgWebTimeOutError", "Failed to connect to the Tovrin Web server.\nPlease check your Internet connection."},
     {15, "MsgWebDiskFullError",
      "Download from the Web failed - there is not enough free storage space on your tablet.\nPlease free up some space and try again."},
+    {16, "MsgWebIncompleteDownloadError",
+     "Download from the Web failed - the file arrived incomplete and was not saved.\nPlease try again."},
 };
 
 // A download's own file that could not be made or written (no room is error 15 above).
@@ -174,6 +176,9 @@ const TextRow MediaDownloadErrors[] = {
     // The drive filled during the download (no room before it is error 2).
     {9, "MediaDownloadErrorDiskFull",
      "Failed to save the file {0} to your tablet - there is not enough free storage space on your tablet.\n\nPlease free up some space and try again."},
+    // What came shows itself cut (a photo without its end, a video whose boxes stop short).
+    {10, "MediaDownloadErrorIncomplete",
+     "The file {0} arrived incomplete from the camera and was not saved.\n\nPlease try again."},
 };
 
 const char* const SettingsNotSavedIntro = "The settings could not be saved and are lost when the program ends.\n\n";

@@ -736,7 +736,7 @@ void CProjectDownloadHandler::handleWebError(Tovrin::Web::Error error)
         m_currentMediaFilePath.clear();
         if (obstruction.isEmpty()
             && (fileError || error == Tovrin::Web::ErrorEmptyMediaDownloadLink || error == Tovrin::Web::ErrorNetwork
-                || error == Tovrin::Web::ErrorDiskFull))
+                || error == Tovrin::Web::ErrorDiskFull || error == Tovrin::Web::ErrorIncompleteDownload))
             message.prepend(mediaName + QStringLiteral(": "));
         putDataFilesInPlace(message);
         return;

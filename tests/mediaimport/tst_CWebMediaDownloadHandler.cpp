@@ -281,19 +281,30 @@ private slots:
         QVERIFY(finished.isEmpty());
     }
 
-    // A photo or video sent without a length and cut by a close at chosen points fails and
-    // never takes its name: an older copy stays byte for byte. Sent whole, it arrives.
+    // A photo or video sent without a length and cut by a close at chosen points fails as a file
+    // that arrived incomplete and never takes its name: an older copy stays byte for byte. Sent
+    // whole, it arrives, padded too where its length or its format shows it whole (bytes after
+    // a JPEG's end marker); bytes after an MP4's last box without a length may be a box cut short.
     void mediaCutWithoutALengthIsNeverPublished_data()
     {
         QTest::addColumn<QString>("file");
         QTest::addColumn<int>("cut");
         QTest::addColumn<bool>("older");
+        QTest::addColumn<int>("padding");
+        QTest::addColumn<bool>("withLength");
+        QTest::addColumn<bool>("published");
         for (const bool older : {false, true}) {
             for (const int cut : {2, 100, 600, -1})
-                QTest::addRow("jpeg %d%s", cut, older ? " over an older copy" : "") << "Photos/IMG_0001.JPG" << cut << older;
+                QTest::addRow("jpeg %d%s", cut, older ? " over an older copy" : "")
+                    << "Photos/IMG_0001.JPG" << cut << older << 0 << false << (cut < 0);
             for (const int cut : {12, 24, 72, 5000, 20079, -1})
-                QTest::addRow("mp4 %d%s", cut, older ? " over an older copy" : "") << "Videos/B.mp4" << cut << older;
+                QTest::addRow("mp4 %d%s", cut, older ? " over an older copy" : "")
+                    << "Videos/B.mp4" << cut << older << 0 << false << (cut < 0);
         }
+        for (const int padding : {1, 512})
+            QTest::addRow("jpeg padded by %d", padding) << "Photos/IMG_0001.JPG" << -1 << true << padding << false << true;
+        QTest::newRow("mp4 padded, with a length") << "Videos/B.mp4" << -1 << true << 1 << true << true;
+        QTest::newRow("mp4 padded, without a length") << "Videos/B.mp4" << -1 << true << 1 << false << false;
     }
 
     void mediaCutWithoutALengthIsNeverPublished()
@@ -301,6 +312,9 @@ private slots:
         QFETCH(QString, file);
         QFETCH(int, cut);
         QFETCH(bool, older);
+        QFETCH(int, padding);
+        QFETCH(bool, withLength);
+        QFETCH(bool, published);
         const auto box = [](const char* type, const QByteArray& body) {
             QByteArray size(4, '\0');
             qToBigEndian<quint32>(quint32(8 + body.size()), size.data());
@@ -316,26 +330,33 @@ private slots:
             image.save(&buffer, "JPEG");
             content = buffer.data();
         }
+        content.append(QByteArray(padding, '\0'));
         QVERIFY(cut < content.size());
         QVERIFY(MediaTree::writeBytes(stored(file), content));
         const QString local = m_projectPath + file;
         const QByteArray olderBytes(32768, 'o');
         if (older)
             QVERIFY(MediaTree::writeBytes(local, olderBytes));
-        QVERIFY(m_sim->setFaults({fault(QStringLiteral("storage_get"),
-                                        cut < 0 ? QJsonObject{{QStringLiteral("noContentLength"), true}}
-                                                : QJsonObject{{QStringLiteral("cutBodyAfterBytes"), cut}})}));
+        if (!withLength)
+            QVERIFY(m_sim->setFaults({fault(QStringLiteral("storage_get"),
+                                            cut < 0 ? QJsonObject{{QStringLiteral("noContentLength"), true}}
+                                                    : QJsonObject{{QStringLiteral("cutBodyAfterBytes"), cut}})}));
         CWebMediaDownloadHandler handler(m_api.get(), m_runtime.get());
         QSignalSpy finished(&handler, &CWebMediaDownloadHandler::downloadFinished);
         QSignalSpy errors(&handler, &CWebMediaDownloadHandler::errorOccurred);
         handler.downloadFile(ProjectId, file.mid(file.indexOf(QLatin1Char('/')) + 1));
         QTRY_VERIFY_WITH_TIMEOUT(!handler.downloadInProgress(), WaitMs);
-        if (cut < 0) {
+        if (published) {
             QCOMPARE(finished.size(), 1);
             QCOMPARE(MediaTree::readBytes(local), content);
         } else {
             QVERIFY(finished.isEmpty());
             QCOMPARE(errors.size(), 1);
+            // The file arrived incomplete: neither the connection nor the service is blamed.
+            const QString name = file.mid(file.indexOf(QLatin1Char('/')) + 1);
+            QCOMPARE(errors.first().first().toString(),
+                     name + QStringLiteral(": Download from the Web failed - the file arrived incomplete and was not saved.\n"
+                                           "Please try again.\n\nError Code: 0x50010"));
             QCOMPARE(QFile::exists(local), older);
             if (older)
                 QCOMPARE(MediaTree::readBytes(local), olderBytes);
@@ -363,6 +384,10 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!handler.downloadInProgress(), WaitMs);
         QVERIFY(finished.isEmpty());
         QCOMPARE(errors.size(), before + 1);
+        // Closed short of its length: the connection is named, not the file's content.
+        QVERIFY2(errors.last().first().toString().startsWith(QLatin1String("Failed to connect to the Tovrin Web server."))
+                     && errors.last().first().toString().endsWith(QLatin1String("0x5000E")),
+                 qPrintable(errors.last().first().toString()));
         QVERIFY(!QFile::exists(m_projectPath + QStringLiteral("Videos/B.mp4")));
     }
 };

@@ -36,6 +36,8 @@
 #include "support/QuickScreenDriver.h"
 #include "support/TestVolume.h"
 
+#include <QBuffer>
+#include <QImage>
 #include <QProcess>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
@@ -729,6 +731,44 @@ private slots:
         runtime->setPhotoDirectory(QString());
         runtime->setVideoDirectory(QString());
         removeCameraFiles(QStringLiteral("/110MEDIA/"));
+    }
+
+    // A photo the camera lists without a size, cut by its close, from a camera that ignores
+    // ranges: its format shows it cut, and the operator is told it arrived incomplete, not that
+    // the Wi-Fi failed; the older copy chosen for overwrite stays.
+    void aCutFileIsToldIncomplete()
+    {
+        QImage image(64, 48, QImage::Format_RGB32);
+        image.fill(Qt::darkCyan);
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        QVERIFY(image.save(&buffer, "JPEG"));
+        const QString folder = path("cut");
+        QVERIFY(QDir().mkpath(folder));
+        QVERIFY(MediaTree::writeBytes(folder + "/CUT.JPG", "older"));
+        QVERIFY(addCameraFiles({QJsonObject{{"path", "/SD/DCIM/112MEDIA/CUT.JPG"}, {"format", "jpeg"},
+                                            {"listedSize", QJsonValue::Null},
+                                            {"contentBase64", QString::fromLatin1(buffer.data().toBase64())}}}));
+        QVERIFY(m_sim->fault("file", QStringLiteral("cut:%1+ignore-range").arg(buffer.data().size() / 2), -1));
+        auto restore = qScopeGuard([this] { m_sim->clearFaults(); });
+        QVector<Ulx::Multimedia::CRemoteFileInfo> files;
+        for (const Ulx::Multimedia::CRemoteFileInfo& file : storage()->fileList()) {
+            if (file.fileName() == QLatin1String("CUT.JPG"))
+                files.append(file);
+        }
+        QCOMPARE(files.size(), 1);
+        CMediaDownloadHandler handler;
+        QVERIFY(handler.startDownload(files, {"CUT.JPG"}, {}, folder + "/", folder + "/"));
+        CMediaDownloadScreenController controller;
+        QSignalSpy errors(&controller, &CMediaIOScreenController::operationErrorOccurred);
+        QVERIFY(errors.wait(WaitMs));
+        QCOMPARE(errors.first().first().toString(),
+                 QStringLiteral("The file CUT.JPG arrived incomplete from the camera and was not saved.\n\n"
+                                "Please try again.\n\nError Code: 0x7000A"));
+        QTRY_COMPARE_WITH_TIMEOUT(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                                  QStringList({"CUT.JPG"}), WaitMs);
+        QCOMPARE(MediaTree::readBytes(folder + "/CUT.JPG"), QByteArray("older"));
+        removeCameraFiles(QStringLiteral("/112MEDIA/"));
     }
 
     // A camera name holding "%" is that very name: "A%20B.JPG" and "A B.JPG" side by side are

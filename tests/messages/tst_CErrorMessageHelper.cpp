@@ -245,11 +245,14 @@ private slots:
         QCOMPARE(TranslationHelper::webErrorMessage(ErrorInternalServer), internal + "\n\nError Code: 0x50002");
         QCOMPARE(TranslationHelper::webErrorMessage(static_cast<Error>(9)), internal + "\n\nError Code: 0x50009");
         QVERIFY(TranslationHelper::webErrorMessage(ErrorEmptyMediaDownloadLink).startsWith("Multimedia download file failed"));
+        // A file shown cut by its own format arrived incomplete: neither the link nor the service failed.
+        QCOMPARE(TranslationHelper::webErrorMessage(ErrorIncompleteDownload),
+                 QString("Download from the Web failed - the file arrived incomplete and was not saved.\nPlease try again.\n\nError Code: 0x50010"));
         // Values without a text: the code alone, never an empty message.
         QCOMPARE(TranslationHelper::webErrorMessage(ErrorNone), QString("\n\nError Code: 0x50000"));
-        QCOMPARE(TranslationHelper::webErrorMessage(static_cast<Error>(16)), QString("\n\nError Code: 0x50010"));
+        QCOMPARE(TranslationHelper::webErrorMessage(static_cast<Error>(17)), QString("\n\nError Code: 0x50011"));
         QCOMPARE(TranslationHelper::webErrorMessage(static_cast<Error>(300)), QString("\n\nError Code: 0x5012C"));
-        QCOMPARE(takeLogLines().size(), 10);
+        QCOMPARE(takeLogLines().size(), 11);
     }
 
     void transferMessagesNameTheFile()
@@ -267,6 +270,8 @@ private slots:
         QCOMPARE(TranslationHelper::mediaDownloadErrorMessage(4, "IMG_0003.JPG"),
                  QString("Failed to download the file IMG_0003.JPG from the camera.\n\nPlease check the Wifi connectivity to the camera and try again.\n\nError Code: 0x70004"));
         QVERIFY(TranslationHelper::mediaDownloadErrorMessage(5, "v.mp4").startsWith("Failed to save the file v.mp4 to your tablet."));
+        QCOMPARE(TranslationHelper::mediaDownloadErrorMessage(10, "IMG_0003.JPG"),
+                 QString("The file IMG_0003.JPG arrived incomplete from the camera and was not saved.\n\nPlease try again.\n\nError Code: 0x7000A"));
         QVERIFY(TranslationHelper::mediaDownloadErrorMessage(1).endsWith("0x70001"));
         QCOMPARE(TranslationHelper::mediaDownloadErrorMessage(0), QString());
         // A file name that looks like a placeholder is inserted as it is.

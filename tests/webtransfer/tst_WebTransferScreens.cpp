@@ -31,11 +31,13 @@
 #include "FileReplacement.h"
 
 #include <QDirIterator>
+#include <QImage>
 #include <QMutex>
 #include <QProcess>
 #include <QQuickItem>
 #include <QSemaphore>
 #include <QScopeGuard>
+#include <QtEndian>
 #include <QtTest>
 
 #include <memory>
@@ -282,6 +284,8 @@ private slots:
         // Its photo is not in the storage.
         list.append(webProject(QStringLiteral("Blocked"), {media("Photos", "M1.JPG")}));
         list.append(webProject(QStringLiteral("Cut"), {media("Photos", "M1.JPG"), media("Photos", "M2.JPG"), media("Videos", "M.mp4")}));
+        for (const char* name : {"CutPhoto", "CutVideo"})
+            list.append(webProject(QString::fromLatin1(name), {media("Photos", "M1.JPG"), media("Photos", "M2.JPG"), media("Videos", "M.mp4")}));
         list.append(webProject(QStringLiteral("Resume"),
                                {media("Photos", "M1.JPG"), media("Photos", "M2.JPG"), media("Videos", "M.mp4")}));
         list.append(webProject(QStringLiteral("Keep"),
@@ -307,6 +311,21 @@ private slots:
         QVERIFY(makeRandomFile(stored("Cut", "Photos/M1.JPG"), 200000, 5));
         QVERIFY(makeRandomFile(stored("Cut", "Photos/M2.JPG"), 400000, 6));
         QVERIFY(makeRandomFile(stored("Cut", "Videos/M.mp4"), 100000, 7));
+        // A real photo and video: only their format can show a cut where no length came.
+        for (const char* name : {"CutPhoto", "CutVideo"}) {
+            QVERIFY(makeRandomFile(stored(name, "Photos/M1.JPG"), 200000, 8));
+            QImage photo(320, 240, QImage::Format_RGB32);
+            photo.fill(Qt::darkCyan);
+            QVERIFY(photo.save(stored(name, "Photos/M2.JPG"), "JPEG"));
+            const auto box = [](const char* type, const QByteArray& body) {
+                QByteArray size(4, '\0');
+                qToBigEndian<quint32>(quint32(8 + body.size()), size.data());
+                return size + type + body;
+            };
+            QVERIFY(writeText(stored(name, "Videos/M.mp4"), box("ftyp", QByteArray("isom\0\0\x02\0isomiso2", 16))
+                                                                + box("moov", box("udta", QByteArray(32, 'u')))
+                                                                + box("mdat", QByteArray(50000, 'm'))));
+        }
         QVERIFY(makeRandomFile(stored("Resume", "Photos/M1.JPG"), 250000, 21));
         QVERIFY(makeRandomFile(stored("Resume", "Photos/M2.JPG"), 350000, 22));
         QVERIFY(makeRandomFile(stored("Resume", "Videos/M.mp4"), 150000, 23));
@@ -516,42 +535,75 @@ private slots:
         settings()->setDownloadAllMedia(false);
     }
 
+    void cutMediaFileKeepsTheProject_data()
+    {
+        QTest::addColumn<QString>("project");
+        QTest::addColumn<QJsonObject>("cut");
+        QTest::addColumn<QList<int>>("requests");
+        QTest::addColumn<QString>("missing");
+        QTest::addColumn<QString>("message");
+        // Closed short of its length: the connection failed. Qt may send the request again.
+        QTest::newRow("photo closed short of its length")
+            << "Cut" << QJsonObject{{"closeAfterBytes", 60000}} << QList<int>{2, 3} << "Photos/M2.JPG"
+            << "M2.JPG: Failed to connect to the Tovrin Web server.\nPlease check your Internet connection.\n\nError Code: 0x5000E\n\n";
+        // Sent without a length and cut by a close: the file's format shows it incomplete.
+        const QString incomplete = QStringLiteral(
+            ": Download from the Web failed - the file arrived incomplete and was not saved.\nPlease try again.\n\nError Code: 0x50010\n\n");
+        QTest::newRow("photo cut by a close") << "CutPhoto" << QJsonObject{{"cutBodyAfterBytes", 1000}} << QList<int>{2}
+                                              << "Photos/M2.JPG" << "M2.JPG" + incomplete;
+        QTest::newRow("video cut by a close") << "CutVideo" << QJsonObject{{"cutBodyAfterBytes", 30000}} << QList<int>{3}
+                                              << "Videos/M.mp4" << "M.mp4" + incomplete;
+    }
+
     void cutMediaFileKeepsTheProject()
     {
-        // The second photo is cut off midway: what arrived stays, the project is listed, and
-        // the survey gallery offers the files that did not arrive for download one by one.
+        // A media file is cut off midway: what arrived stays, the project is listed, and the
+        // survey gallery offers the files that did not arrive for download one by one.
+        QFETCH(QString, project);
+        QFETCH(QJsonObject, cut);
+        QFETCH(QList<int>, requests);
+        QFETCH(QString, missing);
+        QFETCH(QString, message);
         settings()->setDownloadAllMedia(true);
-        QVERIFY(m_sim->setFaults({fault(QStringLiteral("storage_get"), {{QStringLiteral("closeAfterBytes"), 60000}}, {2, 3})}));
+        QVERIFY(m_sim->setFaults({fault(QStringLiteral("storage_get"), cut, requests)}));
         CProjectDownloadHandler handler;
         QString error;
-        const QList<int> states = download(handler, QStringLiteral("Cut"), &error);
+        const QList<int> states = download(handler, project, &error);
         QVERIFY(m_sim->setFaults({}));
         settings()->setDownloadAllMedia(false);
         QCOMPARE(states, (QList<int>{1, 2, 3, 5, 0}));
-        const QString folder = root() + QStringLiteral("Cut/");
+        const QString folder = root() + project + QLatin1Char('/');
         QTRY_VERIFY_WITH_TIMEOUT(listed(folder), WaitMs);
-        QVERIFY2(error.startsWith(QLatin1String("M2.JPG: Failed to connect to the Tovrin Web server.\nPlease check your Internet connection."))
-                     && error.contains(QLatin1String("Error Code: 0x5000E\n\n"))
-                     && error.contains(QLatin1String("shown as missing in the survey gallery")),
+        QVERIFY2(error.startsWith(message) && error.contains(QLatin1String("shown as missing in the survey gallery")),
                  qPrintable(error));
-        QCOMPARE(filesBelow(folder), (QStringList{"Photos/M1.JPG", "manholes.xml", "project.xml"}));
-        QCOMPARE(fileMd5(folder + "Photos/M1.JPG"), fileMd5(stored("Cut", "Photos/M1.JPG")));
-        QVERIFY(!m_sim->requestsTo(QStringLiteral("storage_get"), QStringLiteral("p-cut/Photos/M2.JPG")).isEmpty());
-        QVERIFY(m_sim->requestsTo(QStringLiteral("storage_get"), QStringLiteral("p-cut/Videos/M.mp4")).isEmpty());
+        // The files before the cut arrived whole; the rest was never asked for.
+        const QStringList media{"Photos/M1.JPG", "Photos/M2.JPG", "Videos/M.mp4"};
+        const QStringList arrived = media.mid(0, media.indexOf(missing));
+        QCOMPARE(filesBelow(folder), arrived + QStringList({"manholes.xml", "project.xml"}));
+        for (const QString& file : arrived)
+            QCOMPARE(fileMd5(folder + file), fileMd5(stored(project, file)));
+        const QString id = QStringLiteral("p-") + project.toLower() + QLatin1Char('/');
+        QVERIFY(!m_sim->requestsTo(QStringLiteral("storage_get"), id + missing).isEmpty());
+        for (const QString& file : media.mid(media.indexOf(missing) + 1))
+            QVERIFY(m_sim->requestsTo(QStringLiteral("storage_get"), id + file).isEmpty());
 
         CProjectXmlReader reader;
-        const SurveyProjectPtr project = reader.read(folder + QStringLiteral("project.xml"), false);
-        QVERIFY(project);
+        const SurveyProjectPtr downloaded = reader.read(folder + QStringLiteral("project.xml"), false);
+        QVERIFY(downloaded);
         CAppRuntimeData* runtime = CApplication::instance()->appRuntimeData();
-        runtime->setCurrentProject(project, folder);
+        runtime->setCurrentProject(downloaded, folder);
         const int depth = evaluate(QStringLiteral("ScreenManager.depth")).toInt();
         evaluate(QStringLiteral("ScreenManager.show('SurveyGalleryScreen')"));
-        QQuickItem* missing = nullptr;
-        QTRY_VERIFY_WITH_TIMEOUT((missing = windowItem(QStringLiteral("galleryTile_M2.JPG"))), WaitMs);
-        shoot(QStringLiteral("web-download-cut-media"));
-        QCOMPARE(missing->property("fileState").toInt(), 2);
-        QCOMPARE(windowItem(QStringLiteral("galleryTile_M.mp4"))->property("fileState").toInt(), 2);
-        QCOMPARE(windowItem(QStringLiteral("galleryTile_M1.JPG"))->property("fileState").toInt(), 0);
+        const QString missingName = missing.mid(missing.indexOf(QLatin1Char('/')) + 1);
+        QTRY_VERIFY_WITH_TIMEOUT(windowItem(QStringLiteral("galleryTile_") + missingName), WaitMs);
+        if (project == QLatin1String("Cut"))
+            shoot(QStringLiteral("web-download-cut-media"));
+        for (const QString& file : media) {
+            const QString name = file.mid(file.indexOf(QLatin1Char('/')) + 1);
+            QQuickItem* tile = nullptr;
+            QTRY_VERIFY_WITH_TIMEOUT((tile = windowItem(QStringLiteral("galleryTile_") + name)), WaitMs);
+            QCOMPARE(tile->property("fileState").toInt(), arrived.contains(file) ? 0 : 2);
+        }
         evaluate(QStringLiteral("ScreenManager.close()"));
         QTRY_COMPARE(evaluate(QStringLiteral("ScreenManager.depth")).toInt(), depth);
         runtime->setCurrentProject(SurveyProjectPtr(), QString());

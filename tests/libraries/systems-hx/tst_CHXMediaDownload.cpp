@@ -413,15 +413,19 @@ private slots:
 
     // A file the list gives no size for, sent without a length and cut by a close at chosen
     // points. A camera that honours ranges tells the rest and the size when asked past the cut;
-    // where it ignores them, the file's own format shows the cut. Nothing cut takes a name; an
-    // older copy chosen for overwrite stays byte for byte.
+    // one that ignores them answers with the whole file again, an error page or the bytes from
+    // the range on, which is left unread: the file's own format shows the cut. Nothing cut takes
+    // a name, no file is fetched whole twice, and an older copy chosen for overwrite stays byte
+    // for byte. Padding after a file's end is no cut where the camera's answer gives the size,
+    // nor after a JPEG's end marker.
     void unsizedFilesCutByACloseAreNeverPublished_data()
     {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("fault");
         QTest::addColumn<bool>("older");
         QTest::addColumn<int>("result");
-        const int failed = CHXMediaDownload::ResultTransferFailed;
+        const int incomplete = CHXMediaDownload::ResultIncomplete;
+        const int cutBySize = CHXMediaDownload::ResultTransferFailed;
         const int completed = CHXMediaDownload::ResultCompleted;
         const QByteArray video = mp4();
         const QByteArray photo = jpeg();
@@ -435,14 +439,39 @@ private slots:
         for (const auto& [kind, content, cuts] :
              {std::make_tuple("mp4", video, videoCuts), std::make_tuple("jpeg", photo, photoCuts)}) {
             add(kind, content, QStringLiteral("no-length"), completed);
+            for (const QString ignored : {"ignore-range", "range-page", "range-tail"})
+                add(kind, content, "no-length+" + ignored, completed);
             for (const int cut : cuts) {
                 add(kind, content, QStringLiteral("cut:%1").arg(cut), completed);
-                add(kind, content, QStringLiteral("cut:%1+ignore-range").arg(cut), failed);
+                for (const QString ignored : {"ignore-range", "range-page", "range-tail"})
+                    add(kind, content, QStringLiteral("cut:%1+").arg(cut) + ignored, incomplete);
             }
+            add(kind, content, QStringLiteral("cut:%1+unsatisfiable-range").arg(cuts.at(2)), cutBySize);
         }
         add("neither", neither(), QStringLiteral("no-length"), completed);
         for (const int cut : {0, 1, 2500, 4999})
             add("neither", neither(), QStringLiteral("cut:%1").arg(cut), completed);
+        // A fragmented recording cut inside its last fragment, past every box a check could stop at.
+        const QByteArray fragmented = video + box("moof", QByteArray(40, 'f')) + box("mdat", QByteArray(3000, 'm'))
+            + box("moof", QByteArray(40, 'g')) + box("mdat", QByteArray(3000, 'n'));
+        add("fragmented mp4", fragmented, QStringLiteral("no-length+ignore-range"), completed);
+        add("fragmented mp4", fragmented, QStringLiteral("cut:%1+ignore-range").arg(fragmented.size() - 1000), incomplete);
+        add("fragmented mp4", fragmented, QStringLiteral("cut:%1").arg(fragmented.size() - 1000), completed);
+        // Padding: the camera's 416 (with its total or without one) gives the size; without it a
+        // JPEG ends at its end marker, while bytes after an MP4's last box may be a box cut short.
+        for (const int pad : {1, 512}) {
+            const QByteArray padded = photo + QByteArray(pad, char(pad % 2 ? 0x00 : 0xFF));
+            for (const QString answer : {"no-length", "no-length+bare-416", "no-length+ignore-range", "no-length+range-page"})
+                add(qPrintable(QStringLiteral("jpeg padded by %1").arg(pad)), padded, answer, completed);
+        }
+        const QByteArray paddedVideo = video + QByteArray(1, '\0');
+        add("mp4 padded by 1", paddedVideo, QStringLiteral("no-length"), completed);
+        add("mp4 padded by 1", paddedVideo, QStringLiteral("no-length+bare-416"), completed);
+        add("mp4 padded by 1", paddedVideo, QStringLiteral("no-length+ignore-range"), incomplete);
+        // The whole file again, its rest held back until the client lets the answer go: it is
+        // never read (a client that reads it waits for it until the stall limit).
+        add("mp4", video, QStringLiteral("no-length;ignore-range+stall"), completed);
+        add("jpeg", photo, QStringLiteral("no-length;ignore-range+stall"), completed);
     }
 
     void unsizedFilesCutByACloseAreNeverPublished()
@@ -454,8 +483,16 @@ private slots:
         const QString path = QStringLiteral("/SD/DCIM/100MEDIA/CUT0001.MP4");
         QVERIFY(m_sim->addFile(QJsonObject{{"path", path}, {"format", "MP4"}, {"listedSize", QJsonValue::Null},
                                            {"contentBase64", QString::fromLatin1(content.toBase64())}}));
-        // Every answer is cut where ranges are ignored; the first only where they are honoured.
-        QVERIFY(m_sim->fault("file", fault, fault.contains("ignore-range") || fault == "no-length" ? -1 : 1));
+        // A camera that honours ranges cuts the first answer only; one that ignores them every one.
+        // Faults joined by ";": the first answer's, then every later one's.
+        QJsonArray rules;
+        if (fault.contains(';')) {
+            rules = {QJsonObject{{"fault", fault.section(';', 0, 0)}, {"count", 1}},
+                     QJsonObject{{"fault", fault.section(';', 1)}, {"count", -1}}};
+        } else {
+            rules = {QJsonObject{{"fault", fault}, {"count", fault.startsWith("cut:") && !fault.contains('+') ? 1 : -1}}};
+        }
+        QVERIFY(m_sim->setFaults(QJsonObject{{"file", rules}}));
         const QByteArray olderBytes(32768, 'o');
         if (older) {
             QFile existing(target("c.mp4"));

@@ -112,6 +112,49 @@ private slots:
         // Keys are compared exactly; statements without "=" are skipped.
         QCOMPARE(parseSettingsPage("imgsize0=9;FRAMERATE0=0;junk;IMGSIZE0=6", 4, 24), MultimediaTypes::VideoConfig720P30FPS);
         QCOMPARE(parseSettingsPage("<html>error</html>", 4, 24), MultimediaTypes::VideoConfigInvalid);
+        // A key without a number is no value, never code 0 (30 fps on minors 24 to 27).
+        QCOMPARE(parseSettingsPage("IMGSIZE0=6;FRAMERATE0=;", 4, 25), MultimediaTypes::VideoConfigInvalid);
+        QCOMPARE(parseSettingsPage("IMGSIZE0= ;FRAMERATE0=0;", 4, 25), MultimediaTypes::VideoConfigInvalid);
+        QCOMPARE(parseSettingsPage("IMGSIZE0=6;FRAMERATE0=x;FRAMERATE0=3", 4, 25), MultimediaTypes::VideoConfig720P15FPS);
+    }
+
+    // The settings page sent without a length and cut by the board's close at every byte: a page
+    // whose last statement is not closed by its ";" is a failed read, and no cut reads as
+    // another mode than the board's (on minors 24 to 27, 0 is the code of 30 fps).
+    void aCutSettingsPageNeverReadsAnotherMode_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<int>("config");
+        QTest::newRow("720p15") << "720p15" << int(MultimediaTypes::VideoConfig720P15FPS);
+        QTest::newRow("1080p15") << "1080p15" << int(MultimediaTypes::VideoConfig1080P15FPS);
+    }
+
+    void aCutSettingsPageNeverReadsAnotherMode()
+    {
+        QFETCH(QString, mode);
+        QFETCH(int, config);
+        QVERIFY(m_board->setState(QJsonObject{{"mode", mode}, {"firmware", "4.25-b3"}}));
+        QVERIFY(query());
+        QCOMPARE(int(m_logic->activeConfig()), config);
+        const QByteArray page = QStringLiteral("FWMODID=0; CODECTYPE0=2; IMGSIZE0=%1; FRAMERATE0=3; BITRATE0=4096;")
+                                    .arg(mode.startsWith(QLatin1String("720")) ? 6 : 9)
+                                    .toLatin1();
+        for (int cut = 0; cut <= page.size(); ++cut) {
+            m_logic->reset();
+            QVERIFY(m_board->fault(QStringLiteral("settings"), QStringLiteral("cut:%1").arg(cut), -1));
+            QSignalSpy errors(m_logic.get(), &CAbstractVideoStreamConfigLogic::errorOccurred);
+            const bool read = query();
+            const QByteArray came = page.left(cut);
+            const QString where = QStringLiteral("cut after %1 bytes: %2").arg(cut).arg(QString::fromLatin1(came));
+            if (!ZPXBoardFormat::settingsPageEnds(came)) {
+                QVERIFY2(!read && errorAt(errors, 0) == MultimediaTypes::StreamConfigErrorTimeOut, qPrintable(where));
+                QCOMPARE(m_logic->activeConfig(), MultimediaTypes::VideoConfigInvalid);
+            } else {
+                QVERIFY2(read, qPrintable(where));
+                QVERIFY2(int(m_logic->activeConfig()) == (came.contains("FRAMERATE0=3;") ? config : int(MultimediaTypes::VideoConfigInvalid)),
+                         qPrintable(where));
+            }
+        }
     }
 
     void zphIsFixedAtPal()

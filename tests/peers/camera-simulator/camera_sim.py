@@ -31,7 +31,9 @@ no Content-Length and ends with the connection), slow, stall (a quarter of the
 body, then nothing until the client closes the connection), 404,
 ignore-range, shifted-range (a Range is answered with 206 from half the asked offset, its
 Content-Range saying so), unsatisfiable-range (a Range is answered with 416, as one that starts
-at the file's end is), status:<n> (the status line becomes n), raw:<text> (the whole body),
+at the file's end is; bare-416: the same without a Content-Range), range-page (a Range is
+answered with 200 and a short error page), range-tail (a Range is answered with 200 and the
+bytes from the asked offset on), status:<n> (the status line becomes n), raw:<text> (the whole body),
 the answers without end of hostile_answers.py beside this folder (endless, endless-length,
 endless-close, trickle, gzip-bomb), on "dir" nested (a list whose elements nest 3 million
 deep) and on "thumb" pixel-bomb (a JPEG that claims 20000 x 20000 pixels);
@@ -542,11 +544,20 @@ class Handler(BaseHTTPRequestHandler):
             self.file_without_end(data, content_type, "endless-page" in names, 16 if "crawl" in names else 64)
             return
         header = self.headers.get("Range", "")
-        if header and "ignore-range" not in (fault or "").split("+"):
+        if header and ("range-page" in names or "range-tail" in names):
+            # A camera that ignores ranges and answers with something else than the file.
+            if "range-page" in names:
+                self.send_body(200, b"<html><body>Bad Range</body></html>", "text/html", fault=fault)
+            else:
+                first = header[len("bytes="):].partition("-")[0]
+                self.send_body(200, data[int(first) if first.isdigit() else 0:], content_type, fault=fault)
+            return
+        if header and "ignore-range" not in names:
             start, end = parse_range(header, len(data))
-            if start is None or "unsatisfiable-range" in (fault or "").split("+"):
+            if start is None or "unsatisfiable-range" in names or "bare-416" in names:
                 self.send_response(416)
-                self.send_header("Content-Range", "bytes */%d" % len(data))
+                if "bare-416" not in names:
+                    self.send_header("Content-Range", "bytes */%d" % len(data))
                 self.send_header("Content-Length", "0")
                 self.end_headers()
                 return

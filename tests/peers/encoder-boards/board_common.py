@@ -10,7 +10,8 @@ Control routes (never faulted):
 
 Transport faults every route knows: "status:<n>" (answer with status n and no body),
 "slow" (answer after state["slow_ms"] milliseconds), "no-answer" (read the request and never
-answer), "close" (close the connection without an answer), "raw:<text>" (the whole body), and
+answer), "close" (close the connection without an answer), "raw:<text>" (the whole body),
+"cut:<n>" (the answer has no Content-Length and the connection closes after n body bytes), and
 the answers without end of hostile_answers.py beside this folder (endless, endless-length,
 endless-close, trickle, gzip-bomb).
 """
@@ -112,9 +113,17 @@ class BoardHandler(BaseHTTPRequestHandler):
             body = b""
         if fault and fault.startswith("raw:"):
             body = fault.split(":", 1)[1].encode("utf-8")
+        cut = fault is not None and fault.startswith("cut:")
+        if cut:
+            body = body[:int(fault[4:])]
+            self.close_connection = True
         self.send_response(status)
         self.send_header("Content-Type", content_type)
-        self.send_header("Content-Length", str(len(body)))
+        if cut:
+            # The body ends only with the connection.
+            self.send_header("Connection", "close")
+        else:
+            self.send_header("Content-Length", str(len(body)))
         for name, value in (headers or {}).items():
             self.send_header(name, value)
         self.end_headers()

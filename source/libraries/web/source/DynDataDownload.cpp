@@ -232,7 +232,7 @@ void DynDataDownload::onOutputPublished(Tovrin::Shared::NewCopyPublisher::Outcom
         CLogger::logMessage(CLogger::LogLevelError, kCategory,
                             QStringLiteral("Download incomplete: \"%1\" (%2)").arg(target, detail));
         m_failed = true;
-        emit errorOccurred(m_downloadId, errorFromNetworkError(QNetworkReply::RemoteHostClosedError));
+        emit errorOccurred(m_downloadId, ErrorIncompleteDownload);
         return;
     }
     if (outcome != Tovrin::Shared::NewCopyPublisher::Outcome::Published) {

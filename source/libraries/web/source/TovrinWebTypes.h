@@ -27,7 +27,9 @@ enum Error : qint32
     ErrorEmptyMediaDownloadLink = 13,
     ErrorNetwork = 14,
     // A download's file did not fit: the tablet's drive is full.
-    ErrorDiskFull = 15
+    ErrorDiskFull = 15,
+    // A download's file without a length shows itself cut by its own format.
+    ErrorIncompleteDownload = 16
 };
 
 // Which kind of project an upload carries; it selects the import element of the upload messages.

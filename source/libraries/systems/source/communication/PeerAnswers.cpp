@@ -73,11 +73,15 @@ bool answerCutShort(const QNetworkReply* reply)
     return true;
 }
 
-bool linesCutShort(const QNetworkReply* reply, const QByteArray& body)
+bool endedByClose(const QNetworkReply* reply)
 {
     // A length or chunks frame the answer themselves; only a close can end one part way unseen.
-    if (reply->header(QNetworkRequest::ContentLengthHeader).isValid() || reply->hasRawHeader("Transfer-Encoding")
-        || body.endsWith('\n'))
+    return !reply->header(QNetworkRequest::ContentLengthHeader).isValid() && !reply->hasRawHeader("Transfer-Encoding");
+}
+
+bool linesCutShort(const QNetworkReply* reply, const QByteArray& body)
+{
+    if (!endedByClose(reply) || body.endsWith('\n'))
         return false;
     Tovrin::Logging::CLogger::logMessage(Tovrin::Logging::CLogger::LogLevelError, kCategory,
                                          QStringLiteral("Answer of %1 without a length cut short: its last line has no end.")

@@ -55,6 +55,15 @@ qint64 rangeTotal(const QNetworkReply* reply)
     return range.startsWith("bytes ") && ok && total >= 0 ? total : -1;
 }
 
+// The first byte of a Content-Range ("bytes 5-9/10"); -1 when none is given.
+qint64 rangeStart(const QNetworkReply* reply)
+{
+    const QRegularExpressionMatch match =
+        QRegularExpression(QStringLiteral("^bytes (\\d+)-(\\d+)/(\\d+|\\*)$"))
+            .match(QString::fromLatin1(reply->rawHeader("Content-Range")).trimmed());
+    return match.hasMatch() ? match.captured(1).toLongLong() : -1;
+}
+
 } // namespace
 
 Tovrin::Shared::TransferLimits CHXMediaDownload::defaultTransferLimits()
@@ -199,9 +208,7 @@ bool CHXMediaDownload::acceptReply(QNetworkReply* reply)
     // A continuation must say that it starts where the file stopped; anything else would
     // duplicate or skip bytes.
     const QString range = QString::fromLatin1(reply->rawHeader("Content-Range"));
-    const QRegularExpression pattern(QStringLiteral("^bytes (\\d+)-(\\d+)/(\\d+|\\*)$"));
-    const QRegularExpressionMatch match = pattern.match(range.trimmed());
-    if (status == 206 && match.hasMatch() && match.captured(1).toLongLong() == m_currentFileReceived) {
+    if (status == 206 && rangeStart(reply) == m_currentFileReceived) {
         // The size the list did not give.
         if (m_currentFileSize <= 0)
             m_rangeTotal = rangeTotal(reply);
@@ -236,6 +243,8 @@ void CHXMediaDownload::onReplyReadyRead()
         return;
     if (!m_replyChecked) {
         m_replyChecked = true;
+        if (lookingPastTheEnd() && settleByEndAnswer(reply))
+            return;
         if (!acceptReply(reply) && m_restartPending) {
             dropReply();
             restartCurrentFile();
@@ -343,18 +352,14 @@ void CHXMediaDownload::onReplyFinished()
 
     if (m_state != Running)
         return;
+    // An answer to the look past the end that brought no body (a 416, an empty page) is judged
+    // here; one with a body was judged at its start.
+    if (lookingPastTheEnd() && !m_replyChecked && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).isValid()
+        && settleByEndAnswer(reply))
+        return;
     // Paused at the last byte of a file whose size the list did not give, the resume asks for
     // what follows it, and the camera answers that there is nothing: the file comes whole again.
     if (m_currentFileReceived > 0 && reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() == 416) {
-        // Asked past what came, the camera tells that nothing follows it.
-        if (m_endLooked) {
-            const qint64 total = rangeTotal(reply);
-            if (total < 0 || total == m_currentFileReceived)
-                completeCurrentFile();
-            else
-                failTransfer(QStringLiteral("[CHXMediaDownload] The answer ended short of the camera's size:"));
-            return;
-        }
         logDownload(QStringLiteral("[CHXMediaDownload] Resume not honoured, restarting the file."),
                     {416, QString::fromLatin1(reply->rawHeader("Content-Range"))});
         restartCurrentFile();
@@ -396,6 +401,38 @@ void CHXMediaDownload::failTransfer(const QString& reason)
     end(Failed, ResultTransferFailed);
 }
 
+bool CHXMediaDownload::lookingPastTheEnd() const
+{
+    return m_endLooked && m_rangeTotal < 0 && m_currentFileSize <= 0 && m_currentFileReceived > 0;
+}
+
+bool CHXMediaDownload::settleByEndAnswer(QNetworkReply* reply)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    // The rest of a cut file: it is appended, and its total tells where the file ends.
+    if (status == 206 && rangeStart(reply) == m_currentFileReceived)
+        return false;
+    // Nothing follows (416), or a range elsewhere with the file's total: the size is the camera's.
+    const qint64 total = status == 416 || status == 206 ? rangeTotal(reply) : -1;
+    dropReply();
+    if (status == 416 || total >= 0) {
+        if (total >= 0 && total != m_currentFileReceived) {
+            failTransfer(QStringLiteral("[CHXMediaDownload] The answer ended short of the camera's size:"));
+            return true;
+        }
+        m_rangeTotal = m_currentFileReceived;
+        completeCurrentFile();
+        return true;
+    }
+    // A camera that ignores ranges answers with the whole file again, or with whatever it sends
+    // instead (an error page, the bytes from the range on): none of it is read, and what came
+    // first is judged by its own format.
+    logDownload(QStringLiteral("[CHXMediaDownload] The camera did not tell the size; the file is judged by its format:"),
+                {m_currentFileUrl, status, m_currentFileReceived});
+    completeCurrentFile();
+    return true;
+}
+
 void CHXMediaDownload::completeCurrentFile()
 {
     // A write error would otherwise surface only on the disk thread.
@@ -403,8 +440,9 @@ void CHXMediaDownload::completeCurrentFile()
         failWriting();
         return;
     }
-    // A file without a size that its format shows cut never takes the name of an older copy.
-    const bool unsized = m_currentFileSize <= 0;
+    // A file whose size neither the list nor the camera's answers gave, and that its format
+    // shows cut, never takes the name of an older copy.
+    const bool unsized = m_currentFileSize <= 0 && m_rangeTotal < 0;
     const bool video = m_files.at(m_index).fileType() == RemoteMediaTypes::FileTypeVideo;
     std::function<QString(QFile&)> finishFile = [unsized, video](QFile& content) {
         if (unsized) {
@@ -434,7 +472,7 @@ void CHXMediaDownload::onPublished(Tovrin::Shared::NewCopyPublisher::Outcome out
         return;
     if (outcome == Tovrin::Shared::NewCopyPublisher::Outcome::Refused) {
         logDownload(QStringLiteral("[CHXMediaDownload] The answer ended short:"), {m_currentFileUrl, detail});
-        end(Failed, ResultTransferFailed);
+        end(Failed, ResultIncomplete);
         return;
     }
     if (outcome != Tovrin::Shared::NewCopyPublisher::Outcome::Published) {

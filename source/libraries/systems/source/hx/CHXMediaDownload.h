@@ -23,8 +23,10 @@ namespace Multimedia {
 // to its target (FileReplacement) that takes the target's name when complete, after it was
 // made durable on the disk thread (NewCopyPublisher): frames, progress and Cancel go on
 // meanwhile. A paused file resumes with a Range request; an answer that does not continue
-// where the file stopped restarts it from zero. finished() is always emitted from the event
-// loop, never inside a call of the caller. Made by the HX storage logic and shared with the
+// where the file stopped restarts it from zero. A file the list gives no size for, ended by the
+// camera's close, is asked for past its end once: the camera's answer tells the size, or, where
+// it ignores ranges, the answer is left unread and the file's own format tells whether it is
+// whole. finished() is always emitted from the event loop, never inside a call of the caller. Made by the HX storage logic and shared with the
 // storage as the active download; owns its network access manager, the current new copy and
 // its publisher. GUI thread only.
 class CHXMediaDownload : public CAbstractMediaDownload
@@ -50,7 +52,9 @@ public:
         ResultTransferFailed = 3,
         ResultFileWriteFailed = 4,
         // The file did not fit: the tablet's drive is full.
-        ResultDiskFull = 5
+        ResultDiskFull = 5,
+        // What came shows itself cut by its own format: the file arrived incomplete.
+        ResultIncomplete = 6
     };
     Q_ENUM(DownloadResult)
 
@@ -91,6 +95,12 @@ private:
     void requestCurrentFile();
     bool acceptReply(QNetworkReply* reply);
     void restartCurrentFile();
+    // Whether the current request asks past what came of a file without a size, to learn
+    // whether the close cut it.
+    bool lookingPastTheEnd() const;
+    // Ends the file by what the answer to that request tells; false for the rest of a cut file,
+    // which is read as a continuation.
+    bool settleByEndAnswer(QNetworkReply* reply);
     void completeCurrentFile();
     void onPublished(Tovrin::Shared::NewCopyPublisher::Outcome outcome, const QString& target, const QString& detail);
     void addReceived(qint64 bytes);
@@ -125,7 +135,7 @@ private:
     bool m_replyChecked = false; // the current reply's status was examined
     bool m_restartPending = false; // the answer did not continue the file: fetch it anew
     bool m_nextPending = false; // the file took its name while paused: the next one waits for the resume
-    qint64 m_rangeTotal = -1; // the file's size by a range answer, -1 unknown
+    qint64 m_rangeTotal = -1; // the file's size by the camera's range answers, -1 unknown
     bool m_endLooked = false; // past the end of a file without a size was asked for
 };
 

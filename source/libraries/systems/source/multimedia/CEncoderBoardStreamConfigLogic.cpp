@@ -187,7 +187,17 @@ bool CEncoderBoardStreamConfigLogic::evaluateSettingsReply(QNetworkReply* reply,
         emit errorOccurred(MultimediaTypes::StreamConfigErrorTimeOut);
         return false;
     }
-    setActiveConfig(parseSettings(reply->readAll()));
+    // A cut answer could read as another mode; it counts as a failed read.
+    const bool cutShort = Communication::answerCutShort(reply);
+    const QByteArray body = reply->readAll();
+    if (cutShort || (Communication::endedByClose(reply) && !settingsAnswerEnds(body))) {
+        if (!cutShort)
+            logInfo(QStringLiteral("Settings answer of the encoding board without a length cut short:"),
+                    {reply->url().toString(QUrl::RemoveQuery), body.size()});
+        emit errorOccurred(MultimediaTypes::StreamConfigErrorTimeOut);
+        return false;
+    }
+    setActiveConfig(parseSettings(body));
     emit configQuerySucceeded();
     return true;
 }

@@ -61,6 +61,9 @@ protected:
     virtual void sendChange(Ulx::MultimediaTypes::VideoConfig config) = 0;
     virtual void sendSettingsQuery() = 0;
     virtual Ulx::MultimediaTypes::VideoConfig parseSettings(const QByteArray& body) = 0;
+    // Whether a settings answer that came without a length shows its own end; one that does not
+    // may have been cut by the board's close. A JSON answer cut anywhere no longer parses.
+    virtual bool settingsAnswerEnds(const QByteArray& /*body*/) const { return true; }
     // An answer while no change is under way: the board's own query sequence.
     virtual void onQueryReplyFinished(QNetworkReply* reply, bool failed) = 0;
     // Why a change request failed; a time-out unless the board tells more.

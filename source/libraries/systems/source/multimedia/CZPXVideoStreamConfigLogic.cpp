@@ -90,6 +90,11 @@ VideoConfig CZPXVideoStreamConfigLogic::parseSettings(const QByteArray& body)
     return ZPXBoardFormat::parseSettingsPage(body, m_firmwareMajor, m_firmwareMinor);
 }
 
+bool CZPXVideoStreamConfigLogic::settingsAnswerEnds(const QByteArray& body) const
+{
+    return ZPXBoardFormat::settingsPageEnds(body);
+}
+
 MultimediaTypes::StreamConfigError CZPXVideoStreamConfigLogic::changeFailure(QNetworkReply* reply, bool timedOut) const
 {
     // Both credentials refused end in an aborted request; one the time-out cut off is not that.

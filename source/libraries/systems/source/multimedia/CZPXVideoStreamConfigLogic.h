@@ -35,6 +35,7 @@ protected:
     void sendChange(Ulx::MultimediaTypes::VideoConfig config) override;
     void sendSettingsQuery() override;
     Ulx::MultimediaTypes::VideoConfig parseSettings(const QByteArray& body) override;
+    bool settingsAnswerEnds(const QByteArray& body) const override;
     void onQueryReplyFinished(QNetworkReply* reply, bool failed) override;
     Ulx::MultimediaTypes::StreamConfigError changeFailure(QNetworkReply* reply, bool timedOut) const override;
     void onManagerCreated(QNetworkAccessManager* manager) override;

@@ -78,12 +78,16 @@ VideoConfig parseSettingsPage(const QByteArray& page, int major, int minor)
         if (equals < 0)
             continue;
         const QByteArray key = statement.left(equals);
-        const QByteArray value = statement.mid(equals + 1).trimmed();
+        // An empty value is no value, never the code 0 (30 fps on some firmware).
+        bool number = false;
+        const int value = statement.mid(equals + 1).trimmed().toInt(&number, 10);
+        if (!number)
+            continue;
         if (key == "IMGSIZE0") {
-            imageSize = value.toInt(nullptr, 10);
+            imageSize = value;
             haveSize = true;
         } else if (key == "FRAMERATE0") {
-            frameRate = value.toInt(nullptr, 10);
+            frameRate = value;
             haveRate = true;
         }
         if (haveSize && haveRate)
@@ -105,6 +109,11 @@ VideoConfig parseSettingsPage(const QByteArray& page, int major, int minor)
     if (is1080 && is15)
         return MultimediaTypes::VideoConfig1080P15FPS;
     return MultimediaTypes::VideoConfigInvalid;
+}
+
+bool settingsPageEnds(const QByteArray& page)
+{
+    return page.trimmed().endsWith(';');
 }
 
 QByteArray formBody(VideoConfig config, int major, int minor)

@@ -26,8 +26,13 @@ FirmwareVersion parseFirmwareVersion(const QByteArray& indexPage);
 // Whether the firmware takes configuration changes.
 bool supportsChange(int major, int minor);
 
-// The configuration a settings page describes, VideoConfigInvalid when it cannot be mapped.
+// The configuration a settings page describes, VideoConfigInvalid when it cannot be mapped; a
+// key without a number after it is taken as missing.
 Ulx::MultimediaTypes::VideoConfig parseSettingsPage(const QByteArray& page, int major, int minor);
+
+// Whether a settings page shows its end: its last statement closed by its ";". A page sent
+// without a length ends with the board's close, which may cut it anywhere.
+bool settingsPageEnds(const QByteArray& page);
 
 // The settings form body for a configuration; empty for one the firmware does not know.
 QByteArray formBody(Ulx::MultimediaTypes::VideoConfig config, int major, int minor);
