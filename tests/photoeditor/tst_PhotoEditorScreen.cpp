@@ -709,9 +709,9 @@ private slots:
 
         showEditor(phone);
         QVERIFY(screenItem());
-        QTRY_VERIFY_WITH_TIMEOUT(item(QStringLiteral("controlBar")) && item(QStringLiteral("controlBar"))->isEnabled(),
-                                 120000);
-        QVERIFY(!evaluate(QStringLiteral("MessageBox.isOpen")).toBool());
+        const auto messageOpen = [this] { return evaluate(QStringLiteral("MessageBox.isOpen")).toBool(); };
+        QTRY_VERIFY_WITH_TIMEOUT(messageOpen() || item(QStringLiteral("controlBar"))->isEnabled(), 120000);
+        QVERIFY2(!messageOpen(), qPrintable(messageText()));
         QQuickItem* shown = item(QStringLiteral("photo"));
         QCOMPARE(shown->property("status").toInt(), 1);
         QCOMPARE(controller()->inputImageSize(), QSize(8000, 6000));
