@@ -19,23 +19,6 @@ bool CImageResponse::Handle::answer(const QImage& image)
     return true;
 }
 
-bool CImageResponse::Handle::refuse(const QString& reason)
-{
-    QMutexLocker locker(&m_mutex);
-    if (!m_response || m_response->m_answered)
-        return false;
-    m_response->m_answered = true;
-    m_response->m_error = reason.isEmpty() ? QStringLiteral("refused") : reason;
-    emit m_response->finished();
-    return true;
-}
-
-bool CImageResponse::Handle::isWanted()
-{
-    QMutexLocker locker(&m_mutex);
-    return m_response && !m_response->m_answered;
-}
-
 CImageResponse::CImageResponse(const QString& id, const QSize& requestedSize)
     : m_handle(std::make_shared<Handle>())
     , m_id(id)
@@ -71,12 +54,6 @@ QImage CImageResponse::image() const
 {
     QMutexLocker locker(&m_handle->m_mutex);
     return m_image;
-}
-
-QString CImageResponse::errorString() const
-{
-    QMutexLocker locker(&m_handle->m_mutex);
-    return m_error;
 }
 
 QQuickTextureFactory* CImageResponse::textureFactory() const

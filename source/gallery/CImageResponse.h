@@ -27,10 +27,6 @@ public:
         // and emits finished(); a null image leaves the response's image null. Returns false
         // when the response is gone or was answered before.
         bool answer(const QImage& image);
-        // Ends the response in an error (the engine shows the Image's Error status).
-        bool refuse(const QString& reason);
-        // Whether the engine still waits for the answer.
-        bool isWanted();
 
     private:
         friend class CImageResponse;
@@ -48,7 +44,6 @@ public:
     QString id() const;
     QSize requestedSize() const;
     QImage image() const;
-    QString errorString() const override;
 
     QQuickTextureFactory* textureFactory() const override;
 
@@ -57,6 +52,5 @@ private:
     QString m_id;
     QSize m_requestedSize;
     QImage m_image;
-    QString m_error;
     bool m_answered = false;
 };

@@ -1,6 +1,5 @@
 #include "uiengine/CPhotoImageProvider.h"
 
-#include "gallery/CImageResponse.h"
 #include "helpers/BoundedImageReader.h"
 
 #include "CLogger.h"
@@ -11,7 +10,6 @@
 #include <QImageReader>
 #include <QMutex>
 #include <QMutexLocker>
-#include <QRunnable>
 
 using Tovrin::Logging::CLogger;
 
@@ -73,36 +71,20 @@ QString CPhotoImageProvider::name()
 }
 
 CPhotoImageProvider::CPhotoImageProvider()
-    : QQuickAsyncImageProvider()
+    : QQuickImageProvider(QQuickImageProvider::Image, QQmlImageProviderBase::ForceAsynchronousImageLoading)
 {
-    // Two decodes at once: a third 48-megapixel photo waits rather than adds its memory.
-    m_pool.setMaxThreadCount(2);
 }
 
-CPhotoImageProvider::~CPhotoImageProvider()
+QImage CPhotoImageProvider::requestImage(const QString& id, QSize* size, const QSize& requestedSize)
 {
-    // A decode ends in bounded time; its answer finds no response once the engine is gone.
-    m_pool.waitForDone();
-}
-
-QQuickImageResponse* CPhotoImageProvider::requestImageResponse(const QString& id, const QSize& requestedSize)
-{
-    // Scaled here, within the bound, never by the response.
-    auto* response = new CImageResponse(id, QSize());
-    m_pool.start(QRunnable::create([handle = response->handle(), id, requestedSize] {
-        if (!handle->isWanted())
-            return;
-        QString error;
-        const QImage image = decode(id, requestedSize, &error);
-        if (image.isNull()) {
-            CLogger::logMessage(CLogger::LogLevelWarning, QStringLiteral("CulvertixApplication"),
-                                QStringLiteral("Not showing the photo %1: %2").arg(CLogger::quoted(id), error));
-            handle->refuse(error);
-            return;
-        }
-        handle->answer(image);
-    }));
-    return response;
+    QString error;
+    const QImage image = decode(id, requestedSize, &error);
+    if (image.isNull())
+        CLogger::logMessage(CLogger::LogLevelWarning, QStringLiteral("CulvertixApplication"),
+                            QStringLiteral("Not showing the photo %1: %2").arg(CLogger::quoted(id), error));
+    if (size)
+        *size = image.size();
+    return image;
 }
 
 QUrl CPhotoImageProvider::sourceOfFile(const QString& path)

@@ -540,7 +540,7 @@ private slots:
         QVERIFY(addThroughMenu(QStringLiteral("menuItemAddRectangle")));
 
         // A picture that cannot be read shows the broken-image graphic, sized like it.
-        QmlWarningGuard::expect(QtWarningMsg, QRegularExpression(QStringLiteral("QML Image: No such file or directory")));
+        QmlWarningGuard::expect(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to get image from provider: .*/missing\\.png")));
         evaluate(QStringLiteral("ScreenManager.currentScreen.addImageFile('%1/missing.png')").arg(m_folder));
         QCOMPARE(rows(), 2);
         const QImage broken(QStringLiteral(":/graphics/broken_image.png"));
