@@ -30,10 +30,10 @@
 #include "application/ApplicationServices.h"
 #include "application/CSettings.h"
 #include "helpers/BoundedImageReader.h"
-#include "uiengine/CPhotoImageProvider.h"
 #include "helpers/FormattingHelpers.h"
 #include "messages/CErrorMessageHelper.h"
 #include "messages/TranslationHelper.h"
+#include "uiengine/CPhotoImageProvider.h"
 
 #include "CLogger.h"
 #include "CTranslator.h"
