@@ -35,21 +35,15 @@ bool CPhotoThumbnailWorker::isCancelled() const
 QImage CPhotoThumbnailWorker::loadScaled(const QString& localPath, const QSize& maxSize)
 {
     QImageReader reader(localPath);
-    // Scaled decoding still holds a progressive JPEG's coefficients at the claimed size.
-    const QString refusal = BoundedImageReader::refusal(reader);
-    if (!refusal.isEmpty()) {
-        CLogger::logMessage(CLogger::LogLevelWarning, LogCategory,
-                            QStringLiteral("No thumbnail for photo %1: %2").arg(localPath, refusal));
-        return QImage();
-    }
-    const QSize fullSize = reader.size();
     // A 12-megapixel JPEG decodes several times faster when the decoder itself scales it down,
-    // and the full image is never held.
-    if (fullSize.isValid() && (fullSize.width() > maxSize.width() || fullSize.height() > maxSize.height()))
-        reader.setScaledSize(fullSize.scaled(maxSize, Qt::KeepAspectRatio));
-    QImage image = reader.read();
-    if (image.isNull())
+    // and the full image is never held; its coefficients still are, at the claimed size.
+    QString refusal;
+    QImage image = BoundedImageReader::readWithin(reader, maxSize, &refusal);
+    if (image.isNull()) {
+        CLogger::logMessage(CLogger::LogLevelWarning, LogCategory,
+                            QStringLiteral("No thumbnail for photo %1: %2").arg(CLogger::quoted(localPath), refusal));
         return image;
+    }
     if (image.width() > maxSize.width() || image.height() > maxSize.height())
         image = image.scaled(maxSize, Qt::KeepAspectRatio, Qt::FastTransformation);
     return image;
@@ -65,7 +59,7 @@ void CPhotoThumbnailWorker::generateThumbnail(QString fileUrl)
     const QImage image = url.isLocalFile() ? loadScaled(url.toLocalFile(), QSize(m_maxWidth, m_maxHeight)) : QImage();
     if (image.isNull()) {
         CLogger::logMessage(CLogger::LogLevelWarning, LogCategory, QStringLiteral("No thumbnail for photo %1."),
-                            {fileUrl});
+                            {CLogger::quoted(fileUrl)});
         emit thumbnailCreationFailed(fileUrl);
         return;
     }

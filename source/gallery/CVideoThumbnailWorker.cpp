@@ -148,7 +148,7 @@ void CVideoThumbnailWorker::generateThumbnail(QString fileUrl)
     gst_element_set_state(m_pipeline, GST_STATE_NULL);
     if (image.isNull()) {
         CLogger::logMessage(CLogger::LogLevelWarning, LogCategory, QStringLiteral("No thumbnail for video %1."),
-                            {fileUrl});
+                            {CLogger::quoted(fileUrl)});
         emit thumbnailCreationFailed(fileUrl);
         return;
     }

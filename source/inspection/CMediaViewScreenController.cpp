@@ -15,6 +15,7 @@
 #include "messages/TranslationHelper.h"
 #include "surveyprojects/CSurveyProject.h"
 #include "surveyprojects/SurveyHelpers.h"
+#include "uiengine/CPhotoImageProvider.h"
 
 #include "communication/PeerAnswers.h"
 #include "hx/CHXMediaDownload.h"
@@ -87,6 +88,7 @@ CMediaViewScreenController::~CMediaViewScreenController()
     // The reply goes with its manager, a child, after this object is no longer whole.
     if (m_photoReply)
         m_photoReply->disconnect(this);
+    CPhotoImageProvider::release(m_photoSource);
     delete m_galleryModel;
     delete m_downloadHandler;
     m_modelDataProvider.reset();
@@ -124,11 +126,8 @@ void CMediaViewScreenController::setFileUrl(const QUrl& url)
     if (url.isLocalFile() && photo)
         BoundedImageReader::claimedSize(url.toLocalFile(), &refusal);
     m_photoRefused = !refusal.isEmpty();
-    const QUrl source = photo && url.isLocalFile() && !m_photoRefused ? url : QUrl();
-    if (source != m_photoSource) {
-        m_photoSource = source;
-        emit photoSourceChanged();
-    }
+    setPhotoSource(photo && url.isLocalFile() && !m_photoRefused ? CPhotoImageProvider::sourceOfFile(url.toLocalFile())
+                                                                 : QUrl());
     if (m_photoRefused)
         refusePhoto(refusal);
     else if (photo && remoteMediaDisplayed())
@@ -141,11 +140,18 @@ void CMediaViewScreenController::refusePhoto(const QString& reason)
     m_photoRefused = true;
     CLogger::logMessage(CLogger::LogLevelWarning, QStringLiteral("CulvertixApplication"),
                         QStringLiteral("Not showing the photo %1: %2")
-                            .arg(m_fileUrl.isLocalFile() ? m_fileUrl.toLocalFile() : m_fileUrl.toString(), reason));
-    if (!m_photoSource.isEmpty()) {
-        m_photoSource.clear();
-        emit photoSourceChanged();
-    }
+                            .arg(CLogger::quoted(m_fileUrl.isLocalFile() ? m_fileUrl.toLocalFile() : m_fileUrl.toString()),
+                                 reason));
+    setPhotoSource(QUrl());
+}
+
+void CMediaViewScreenController::setPhotoSource(const QUrl& source)
+{
+    if (source == m_photoSource)
+        return;
+    CPhotoImageProvider::release(m_photoSource);
+    m_photoSource = source;
+    emit photoSourceChanged();
 }
 
 void CMediaViewScreenController::fetchCameraPhoto(const QUrl& url)
@@ -188,11 +194,8 @@ void CMediaViewScreenController::onCameraPhotoFinished(QNetworkReply* reply)
         emit fileUrlChanged();
         return;
     }
-    // The engine takes a data URL apart without the network; the header read above is the
-    // one it decodes.
-    m_photoSource = QUrl(QStringLiteral("data:image/%1;base64,").arg(QString::fromLatin1(reader.format()))
-                         + QString::fromLatin1(data.toBase64()));
-    emit photoSourceChanged();
+    // Held for the view, which decodes these very bytes once more through the bound.
+    setPhotoSource(CPhotoImageProvider::hold(data));
 }
 
 bool CMediaViewScreenController::isOutsideCurrentProject(const QUrl& url) const
@@ -422,7 +425,7 @@ void CMediaViewScreenController::deleteCameraFile(const QUrl& url)
     const QString name = fileNameFromUrl(url.toString());
     CLogger::logMessage(CLogger::LogLevelError, QStringLiteral("CulvertixApplication"),
                         QStringLiteral("Camera file not deleted, the camera's list holds no one entry of it."),
-                        {url.toString()});
+                        {CLogger::quoted(url.toString())});
     emit errorOccurred(CErrorMessageHelper::translatedMessage(
         QStringLiteral("Ombrastella.Zephira.App.MediaViewScreenController"), QStringLiteral("DeleteFileFailed"),
         QStringLiteral("The file {0} could not be deleted."), {name}));

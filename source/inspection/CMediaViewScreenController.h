@@ -31,8 +31,8 @@ class CMediaViewScreenController : public QObject
     Q_OBJECT
     Q_PROPERTY(QUrl fileUrl READ fileUrl WRITE setFileUrl NOTIFY fileUrlChanged)
     Q_PROPERTY(QUrl photoUrl READ photoUrl NOTIFY fileUrlChanged)
-    // What the view's Image loads: a local photo's URL, or a camera photo that arrived whole
-    // and claims no more than a photo may have, as a data URL.
+    // What the view's Image loads, through the image provider "Photo": a local photo, or a
+    // camera photo that arrived whole and claims no more than a photo may have, held here.
     Q_PROPERTY(QUrl photoSource READ photoSource NOTIFY photoSourceChanged)
     Q_PROPERTY(QUrl videoUrl READ videoUrl NOTIFY fileUrlChanged)
     Q_PROPERTY(bool remoteMediaDisplayed READ remoteMediaDisplayed NOTIFY fileUrlChanged)
@@ -123,6 +123,8 @@ private:
     void fetchCameraPhoto(const QUrl& url);
     void onCameraPhotoFinished(QNetworkReply* reply);
     void refusePhoto(const QString& reason);
+    // Releases the camera photo held for the former source.
+    void setPhotoSource(const QUrl& source);
 
     Services m_services;
     GalleryModelDataProviderPtr m_modelDataProvider;

@@ -499,8 +499,9 @@ QImage CVideoOverlayManager::loadLogo(const QString& fileName)
         Tovrin::Logging::CLogger::logMessage(
             Tovrin::Logging::CLogger::LogLevelWarning, QStringLiteral("CulvertixApplication"),
             QStringLiteral("Not using the overlay logo %1: %2")
-                .arg(fileName, file.isOpen() ? QStringLiteral("its file is larger than %1 bytes").arg(MaximumLogoFileSize)
-                                             : file.errorString()));
+                .arg(Tovrin::Logging::CLogger::quoted(fileName),
+                     file.isOpen() ? QStringLiteral("its file is larger than %1 bytes").arg(MaximumLogoFileSize)
+                                   : file.errorString()));
         return QImage();
     }
     QBuffer buffer;
@@ -512,7 +513,8 @@ QImage CVideoOverlayManager::loadLogo(const QString& fileName)
     if (!refusal.isEmpty()) {
         Tovrin::Logging::CLogger::logMessage(Tovrin::Logging::CLogger::LogLevelWarning,
                                              QStringLiteral("CulvertixApplication"),
-                                             QStringLiteral("Not using the overlay logo %1: %2").arg(fileName, refusal));
+                                             QStringLiteral("Not using the overlay logo %1: %2")
+                                                 .arg(Tovrin::Logging::CLogger::quoted(fileName), refusal));
         return QImage();
     }
     QImage image = reader.read();

@@ -224,7 +224,7 @@ bool CMediaImportWorker::completeFile()
         Ulx::Multimedia::CMP4VideoOrientationPatcher patcher(*m_destFile);
         if (!patcher.run())
             CLogger::logMessage(CLogger::LogLevelInfo, LogCategory, QStringLiteral("Failed to patch video orientation."),
-                                {m_destFile->fileName()});
+                                {CLogger::quoted(m_destFile->fileName())});
     }
     // The temporary file starts private to its owner; the imported file is a normal save. A
     // destination that keeps no modes (a FAT card) refuses any: the copy is whole all the same.
@@ -237,7 +237,7 @@ bool CMediaImportWorker::completeFile()
                             {destination, modeError});
     else if (mode == FilePermissions::ModeResult::Failed)
         CLogger::logMessage(CLogger::LogLevelError, LogCategory, QStringLiteral("Cannot set the file's mode:"),
-                            {m_destFile->fileName(), modeError});
+                            {CLogger::quoted(m_destFile->fileName()), modeError});
     if (mode == FilePermissions::ModeResult::Failed) {
         fail(CMediaImport::FileWriteFailure);
         return false;
@@ -320,7 +320,7 @@ void CMediaImportWorker::failWriting()
     // The operator can do something about a full drive: it is told apart.
     const FileReplacement::WriteFailure failure = FileReplacement::writeFailure(*m_destFile);
     CLogger::logMessage(CLogger::LogLevelError, LogCategory, QStringLiteral("Cannot write the imported file:"),
-                        {m_destFile->fileName(), failure.reason});
+                        {CLogger::quoted(m_destFile->fileName()), failure.reason});
     fail(failure.diskFull ? CMediaImport::DiskFull : CMediaImport::FileWriteFailure);
 }
 

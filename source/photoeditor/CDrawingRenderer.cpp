@@ -89,13 +89,13 @@ bool CDrawingRenderer::renderFile(const QString& inputFileName, const QString& o
     QImage image = BoundedImageReader::read(inputFileName, &readError);
     if (image.isNull()) {
         CLogger::logMessage(CLogger::LogLevelError, LogCategory,
-                            QStringLiteral("Cannot load the photo %1: %2").arg(inputFileName, readError));
+                            QStringLiteral("Cannot load the photo %1: %2").arg(CLogger::quoted(inputFileName), readError));
         return false;
     }
 
     if (!render(objects, fieldData, image)) {
         CLogger::logMessage(CLogger::LogLevelError, LogCategory,
-                            QStringLiteral("Cannot paint on the photo %1").arg(inputFileName));
+                            QStringLiteral("Cannot paint on the photo %1").arg(CLogger::quoted(inputFileName)));
         return false;
     }
 
@@ -104,7 +104,7 @@ bool CDrawingRenderer::renderFile(const QString& inputFileName, const QString& o
     const QByteArray format = QFileInfo(outputFileName).suffix().toLower().toLatin1();
     if (format.isEmpty()) {
         CLogger::logMessage(CLogger::LogLevelError, LogCategory,
-                            QStringLiteral("Cannot write the photo %1: no suffix").arg(outputFileName));
+                            QStringLiteral("Cannot write the photo %1: no suffix").arg(CLogger::quoted(outputFileName)));
         return false;
     }
     QString writerError;
@@ -123,7 +123,7 @@ bool CDrawingRenderer::renderFile(const QString& inputFileName, const QString& o
     if (!written) {
         CLogger::logMessage(CLogger::LogLevelError, LogCategory,
                             QStringLiteral("Cannot write the photo %1: %2")
-                                .arg(outputFileName, writerError.isEmpty() ? error : writerError));
+                                .arg(CLogger::quoted(outputFileName), writerError.isEmpty() ? error : writerError));
         return false;
     }
     return true;
@@ -315,7 +315,7 @@ void CDrawingRenderer::paintImage(QPainter& painter, const CDrawingObject& objec
     if (picture.isNull()) {
         // A missing picture leaves no trace, not even its box.
         CLogger::logMessage(CLogger::LogLevelWarning, LogCategory,
-                            QStringLiteral("Cannot load the picture %1: %2").arg(imageObject->source(), readError));
+                            QStringLiteral("Cannot load the picture %1: %2").arg(CLogger::quoted(imageObject->source()), readError));
         return;
     }
 

@@ -33,6 +33,7 @@
 #include "helpers/FormattingHelpers.h"
 #include "messages/CErrorMessageHelper.h"
 #include "messages/TranslationHelper.h"
+#include "uiengine/CPhotoImageProvider.h"
 
 #include "CLogger.h"
 #include "CTranslator.h"
@@ -48,6 +49,40 @@ namespace {
 
 const QString TranslationContext = QStringLiteral("Ombrastella.Zephira.App.PhotoEditorScreen");
 const QString LogCategory = QStringLiteral("PhotoEditor");
+
+// A picture object's source as the screen sees it (a file URL) or as it is stored (a path).
+QString localPicturePath(const QString& source)
+{
+    const QUrl url(source);
+    return url.isLocalFile() ? url.toLocalFile() : source;
+}
+
+// The operator's word for a photo (or a picture) the bounded reader refused, naming its cause.
+QString refusalMessage(const BoundedImageReader::Verdict& verdict, const QString& fileName, bool photo)
+{
+    const QString prefix = photo ? QStringLiteral("Photo") : QStringLiteral("Picture");
+    const QString opening = photo ? QStringLiteral("The photo {0} cannot be opened: ")
+                                  : QStringLiteral("The picture {0} cannot be used: ");
+    const QString what = photo ? QStringLiteral("photo") : QStringLiteral("picture");
+    switch (verdict.kind) {
+    case BoundedImageReader::Verdict::TooManyPixels:
+        return CErrorMessageHelper::translatedMessage(
+            TranslationContext, prefix + QStringLiteral("TooLarge"),
+            opening + QStringLiteral("its file claims more pixels than a %1 may have ({1} megapixels at most).").arg(what),
+            {fileName, BoundedImageReader::MaximumPixels / 1000000});
+    case BoundedImageReader::Verdict::TooMuchMemory:
+        return CErrorMessageHelper::translatedMessage(
+            TranslationContext, prefix + QStringLiteral("TooLargeToDecode"),
+            opening + QStringLiteral("decoding its {1} x {2} pixels takes {3} MB, more than the {4} MB a %1 may take.")
+                          .arg(what),
+            {fileName, QString::number(verdict.size.width()), QString::number(verdict.size.height()),
+             QString::number(verdict.bytes / 1000000), QString::number(BoundedImageReader::MaximumBytes / 1000000)});
+    default:
+        return CErrorMessageHelper::translatedMessage(
+            TranslationContext, prefix + QStringLiteral("Unreadable"),
+            opening + QStringLiteral("it is not a PNG or JPEG image, or its header tells no size."), {fileName});
+    }
+}
 
 struct EditorColor
 {
@@ -180,18 +215,16 @@ void CPhotoEditorScreenController::setInputFileName(const QString& inputFileName
     if (m_inputFileName == inputFileName)
         return;
     m_inputFileName = inputFileName;
-    QString refusal;
-    m_inputImageSize = inputFileName.isEmpty() ? QSize() : BoundedImageReader::claimedSize(inputFileName, &refusal);
-    m_inputFileRefused = !refusal.isEmpty();
+    const BoundedImageReader::Verdict verdict =
+        inputFileName.isEmpty() ? BoundedImageReader::Verdict() : BoundedImageReader::checkFile(inputFileName);
+    m_inputFileRefused = !verdict.reason.isEmpty();
+    m_inputImageSize = m_inputFileRefused ? QSize() : verdict.size;
     emit inputFileNameChanged();
     if (m_inputFileRefused) {
-        Tovrin::Logging::CLogger::logMessage(Tovrin::Logging::CLogger::LogLevelError, LogCategory,
-                                             QStringLiteral("Refused to open the photo %1: %2").arg(inputFileName, refusal));
-        const QString message = CErrorMessageHelper::translatedMessage(
-            TranslationContext, QStringLiteral("PhotoTooLarge"),
-            QStringLiteral("The photo {0} cannot be opened: its file claims more pixels than a photo may have "
-                           "({1} megapixels at most)."),
-            {inputFileName, BoundedImageReader::MaximumPixels / 1000000});
+        Tovrin::Logging::CLogger::logMessage(
+            Tovrin::Logging::CLogger::LogLevelError, LogCategory,
+            QStringLiteral("Refused to open the photo %1: %2").arg(Tovrin::Logging::CLogger::quoted(inputFileName), verdict.reason));
+        const QString message = refusalMessage(verdict, inputFileName, true);
         // The screen sets the photo while it is being built: the message waits until it stands.
         QMetaObject::invokeMethod(
             this, [this, message] { emit errorOccurred(message); }, Qt::QueuedConnection);
@@ -203,6 +236,18 @@ QUrl CPhotoEditorScreenController::inputFileUrl() const
     if (m_inputFileRefused)
         return QUrl();
     return QUrl::fromLocalFile(m_inputFileName);
+}
+
+QUrl CPhotoEditorScreenController::inputPhotoSource() const
+{
+    if (m_inputFileRefused)
+        return QUrl();
+    return CPhotoImageProvider::sourceOfFile(m_inputFileName);
+}
+
+QUrl CPhotoEditorScreenController::pictureSource(QString sourcePath) const
+{
+    return CPhotoImageProvider::sourceOfFile(localPicturePath(sourcePath));
 }
 
 bool CPhotoEditorScreenController::loadingTemplateList() const
@@ -437,23 +482,19 @@ QString CPhotoEditorScreenController::translatedText(const QString& key, const Q
 bool CPhotoEditorScreenController::isPictureWithinBound(QString sourcePath) const
 {
     QString refusal;
-    BoundedImageReader::claimedSize(sourcePath, &refusal);
+    BoundedImageReader::claimedSize(localPicturePath(sourcePath), &refusal);
     return refusal.isEmpty();
 }
 
 bool CPhotoEditorScreenController::checkPicture(const QString& sourcePath)
 {
-    QString refusal;
-    BoundedImageReader::claimedSize(sourcePath, &refusal);
-    if (refusal.isEmpty())
+    const BoundedImageReader::Verdict verdict = BoundedImageReader::checkFile(sourcePath);
+    if (verdict.reason.isEmpty())
         return true;
-    Tovrin::Logging::CLogger::logMessage(Tovrin::Logging::CLogger::LogLevelError, LogCategory,
-                                         QStringLiteral("Refused the picture %1: %2").arg(sourcePath, refusal));
-    emit errorOccurred(CErrorMessageHelper::translatedMessage(
-        TranslationContext, QStringLiteral("PictureTooLarge"),
-        QStringLiteral("The picture {0} cannot be used: its file claims more pixels than a picture may have "
-                       "({1} megapixels at most)."),
-        {sourcePath, BoundedImageReader::MaximumPixels / 1000000}));
+    Tovrin::Logging::CLogger::logMessage(
+        Tovrin::Logging::CLogger::LogLevelError, LogCategory,
+        QStringLiteral("Refused the picture %1: %2").arg(Tovrin::Logging::CLogger::quoted(sourcePath), verdict.reason));
+    emit errorOccurred(refusalMessage(verdict, sourcePath, false));
     return false;
 }
 

@@ -37,6 +37,9 @@ class CPhotoEditorScreenController : public QObject
     Q_PROPERTY(QAbstractListModel* objectModel READ objectModel CONSTANT)
     Q_PROPERTY(QString inputFileName READ inputFileName WRITE setInputFileName NOTIFY inputFileNameChanged)
     Q_PROPERTY(QUrl inputFileUrl READ inputFileUrl NOTIFY inputFileNameChanged)
+    // What the screen's Image loads: the photo through the image provider "Photo", which
+    // decodes what it checked; empty for a refused photo.
+    Q_PROPERTY(QUrl inputPhotoSource READ inputPhotoSource NOTIFY inputFileNameChanged)
     Q_PROPERTY(QSize inputImageSize READ inputImageSize NOTIFY inputFileNameChanged)
     Q_PROPERTY(bool loadingTemplateList READ loadingTemplateList NOTIFY loadingTemplateListChanged)
     Q_PROPERTY(bool processing READ processing NOTIFY processingChanged)
@@ -65,6 +68,7 @@ public:
     // Empty for a photo whose file claims more pixels than a photo may have: the screen then
     // decodes nothing, and errorOccurred follows on the next turn of the event loop.
     QUrl inputFileUrl() const;
+    QUrl inputPhotoSource() const;
     // The photo's pixel size as its file claims it, read without decoding; empty when refused
     // or when the file tells none.
     QSize inputImageSize() const { return m_inputImageSize; }
@@ -117,6 +121,8 @@ public:
     // Whether the picture's file claims no more pixels than a picture may have (or tells no
     // size); the screen shows only such pictures.
     Q_INVOKABLE bool isPictureWithinBound(QString sourcePath) const;
+    // What a picture object's Image loads, through the image provider "Photo".
+    Q_INVOKABLE QUrl pictureSource(QString sourcePath) const;
 
     Q_INVOKABLE QString queryTextForField(CDrawingDynamicText::Field field);
     Q_INVOKABLE bool checkTemplateExists(QString templateName) const;

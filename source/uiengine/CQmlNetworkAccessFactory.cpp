@@ -23,7 +23,7 @@ protected:
             return QNetworkAccessManager::createRequest(operation, request, outgoingData);
         CLogger::logMessage(CLogger::LogLevelWarning, QStringLiteral("CulvertixApplication"),
                             QStringLiteral("Refused a network request of the QML engine"),
-                            {url.toString(QUrl::RemoveUserInfo)});
+                            {CLogger::quoted(url.toString(QUrl::RemoveUserInfo))});
         // A scheme no backend knows makes a reply that fails without touching the network.
         return QNetworkAccessManager::createRequest(operation, QNetworkRequest(QUrl(QStringLiteral("refused:"))),
                                                     nullptr);

@@ -1,6 +1,7 @@
 #include "uiengine/CUiEngine.h"
 
 #include "uiengine/CCustomControls.h"
+#include "uiengine/CPhotoImageProvider.h"
 #include "uiengine/CQmlNetworkAccessFactory.h"
 #include "uiengine/Context.h"
 #include "uiengine/UiEngineServices.h"
@@ -338,6 +339,7 @@ void CUiEngine::setContextProperties()
 
     m_engine->addImageProvider(QStringLiteral("Thumbnail"), new CThumbnailImageProvider(m_thumbnailManager.get()));
     m_engine->addImageProvider(QStringLiteral("maptiles"), new CMapTileImageProvider(MapTileCache::rootFolder()));
+    m_engine->addImageProvider(CPhotoImageProvider::name(), new CPhotoImageProvider());
 
     static bool singletonRegistered = false;
     if (!singletonRegistered) {

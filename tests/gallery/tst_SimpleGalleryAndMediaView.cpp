@@ -1,6 +1,6 @@
 // The simple gallery and media view screens in the whole application: a generated folder is
-// browsed with real thumbnails, items are ticked and deleted through the screen, and a video
-// is opened, played and deleted from the media view. With CX_SHOTS_DIR set, screenshots are
+// browsed with real thumbnails, items are ticked and deleted through the screen, a video
+// is opened, played and deleted from the media view, and a camera's photo is drawn in it. With CX_SHOTS_DIR set, screenshots are
 // written there (run under xvfb-run with QT_QPA_PLATFORM=xcb and QT_QUICK_BACKEND=opengl to see
 // the video itself: the software scene graph paints no video).
 #include "gallery/CSimpleGalleryScreenController.h"
@@ -19,8 +19,10 @@
 #include "support/QmlWarningGuard.h"
 #include "support/QuickScreenDriver.h"
 
+#include "CameraSimulator.h"
 #include "FileReplacement.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QPainter>
 #include <QProcess>
@@ -28,6 +30,7 @@
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QRandomGenerator>
 #include <QScopeGuard>
 #include <QSemaphore>
 #include <QStandardPaths>
@@ -279,6 +282,72 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(asked.contains(QVariantList{CThumbnailManager::normalizedUrl(urlOf(photo))}), WaitMs);
         QTRY_VERIFY_WITH_TIMEOUT(thumbnails->isCached(urlOf(photo)), WaitMs);
         evaluate(QStringLiteral("ScreenManager.close()"));
+    }
+
+    // A camera photo of megabytes is drawn through the program's own engine (its pixels read
+    // back from the window are the photo's), and viewing it adds a line or two to the log,
+    // never the photo.
+    void cameraPhotoIsDrawnAndTheLogStaysSmall()
+    {
+        CameraSimulator camera;
+        QVERIFY(camera.start());
+        // Left half red, right half blue; a band of noise below makes it megabytes.
+        QImage picture(2400, 1800, QImage::Format_RGB32);
+        QPainter painter(&picture);
+        painter.fillRect(0, 0, 1200, 900, QColor(220, 30, 30));
+        painter.fillRect(1200, 0, 1200, 900, QColor(30, 60, 220));
+        painter.end();
+        QRandomGenerator random(92);
+        for (int y = 900; y < 1800; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(picture.scanLine(y));
+            for (int x = 0; x < picture.width(); ++x)
+                line[x] = random.generate() | 0xFF000000;
+        }
+        QBuffer jpeg;
+        QVERIFY(jpeg.open(QIODevice::WriteOnly));
+        QVERIFY(picture.save(&jpeg, "JPEG", 100));
+        QVERIFY2(jpeg.size() > 3 * 1024 * 1024 && jpeg.size() < 8 * 1024 * 1024, qPrintable(QString::number(jpeg.size())));
+        const QString cameraPath = QStringLiteral("/SD/DCIM/100MEDIA/IMG_0092.JPG");
+        QVERIFY(camera.addFile({{QStringLiteral("path"), cameraPath},
+                                {QStringLiteral("contentBase64"), QString::fromLatin1(jpeg.data().toBase64())}}));
+
+        const QString logPath = path("camera-view.log");
+        Tovrin::Logging::CLogger::setOutputFileName(logPath);
+        const auto restoreLog = qScopeGuard([] { Tovrin::Logging::CLogger::setOutputFileName(QString()); });
+        const qint64 logBefore = QFileInfo(logPath).size();
+        evaluate(QStringLiteral("ScreenManager.show('MediaViewScreen', { 'fileUrl': '%1' })")
+                     .arg(camera.baseUrl() + cameraPath));
+        QQuickItem* photo = nullptr;
+        QTRY_VERIFY_WITH_TIMEOUT((photo = item(QStringLiteral("mediaViewPhoto"))), WaitMs);
+        QTRY_COMPARE_WITH_TIMEOUT(photo->property("status").toInt(), 1, WaitMs);
+        QVERIFY(photo->isVisible());
+        QVERIFY(!item(QStringLiteral("mediaViewNoPreview"))->isVisible());
+        QVERIFY(waitForFrame());
+        // Rendered whole where the scene graph renders into an image, else as the platform shows it.
+        QImage shown = window()->grabWindow();
+        if (shown.isNull())
+            shown = grab();
+        QVERIFY(!shown.isNull());
+        // The photo is fitted into its item, centred; the screens are scaled to the window.
+        const qreal paintedWidth = photo->property("paintedWidth").toReal();
+        const qreal paintedHeight = photo->property("paintedHeight").toReal();
+        QVERIFY(paintedWidth > 100 && paintedHeight > 100);
+        const qreal ratio = qreal(shown.width()) / window()->width();
+        const auto colourAt = [&](qreal x, qreal y) {
+            const QPointF inItem((photo->width() - paintedWidth) / 2 + paintedWidth * x,
+                                 (photo->height() - paintedHeight) / 2 + paintedHeight * y);
+            return shown.pixelColor((photo->mapToScene(inItem) * ratio).toPoint());
+        };
+        const QColor left = colourAt(0.25, 0.25);
+        const QColor right = colourAt(0.75, 0.25);
+        QVERIFY2(qAbs(left.red() - 220) < 24 && qAbs(left.green() - 30) < 24 && qAbs(left.blue() - 30) < 24,
+                 qPrintable(left.name()));
+        QVERIFY2(qAbs(right.red() - 30) < 24 && qAbs(right.green() - 60) < 24 && qAbs(right.blue() - 220) < 24,
+                 qPrintable(right.name()));
+        const qint64 grown = QFileInfo(logPath).size() - logBefore;
+        QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("the log grew by %1 bytes").arg(grown)));
+        evaluate(QStringLiteral("ScreenManager.close()"));
+        QTRY_VERIFY_WITH_TIMEOUT(!item(QStringLiteral("MediaViewScreen")), WaitMs);
     }
 
     // Files named as photos that hold a giant PNG in an icon, a top-down bitmap or a 16-bit PNG

@@ -1,6 +1,7 @@
 // What the bounded reader lets a decoder set aside, from headers made in the test: a 16-bit PNG
 // takes eight bytes a pixel, a progressive JPEG (or one whose first scan holds one component)
-// also two bytes a sample of coefficients for the whole image, a baseline JPEG only its image.
+// also two bytes a coefficient for the whole image at each component's own sampling (about
+// three bytes a pixel at 4:2:0, six at 4:4:4), a baseline JPEG only its image.
 #include "helpers/BoundedImageReader.h"
 
 #include "support/GiantImages.h"
@@ -12,8 +13,9 @@
 
 namespace {
 
-// A small colour JPEG whose frame header then claims width x height.
-QByteArray colourJpeg(int width, int height, bool progressive)
+// A small colour JPEG (4:2:0, as Qt writes it) whose frame header then claims width x height;
+// with fullChroma its components are all sampled alike (4:4:4).
+QByteArray colourJpeg(int width, int height, bool progressive, bool fullChroma = false)
 {
     QImage small(16, 16, QImage::Format_RGB32);
     small.fill(Qt::darkCyan);
@@ -29,6 +31,10 @@ QByteArray colourJpeg(int width, int height, bool progressive)
         return QByteArray();
     qToBigEndian<quint16>(quint16(height), data.data() + sof + 5);
     qToBigEndian<quint16>(quint16(width), data.data() + sof + 7);
+    if (uchar(data[sof + 9]) != 3 || uchar(data[sof + 11]) != 0x22)
+        return QByteArray();
+    if (fullChroma)
+        data[sof + 11] = 0x11;
     return data;
 }
 
@@ -46,10 +52,15 @@ private slots:
         const QString none;
         QTest::newRow("8-bit PNG, 8000 x 8000") << GiantImages::png(8000, 8000) << none;
         QTest::newRow("16-bit PNG, 5000 x 5000") << GiantImages::png(5000, 5000, 16) << none;
-        QTest::newRow("16-bit PNG, 6000 x 6000") << GiantImages::png(6000, 6000, 16) << QStringLiteral("288 MB");
+        QTest::newRow("16-bit PNG, 7500 x 7500") << GiantImages::png(7500, 7500, 16) << QStringLiteral("450 MB");
         QTest::newRow("baseline JPEG, 8000 x 8000") << colourJpeg(8000, 8000, false) << none;
-        QTest::newRow("progressive JPEG, 5000 x 5000") << colourJpeg(5000, 5000, true) << none;
-        QTest::newRow("progressive JPEG, 6000 x 6000") << colourJpeg(6000, 6000, true) << QStringLiteral("360 MB");
+        QTest::newRow("progressive 4:2:0 JPEG, 8000 x 6000") << colourJpeg(8000, 6000, true) << none;
+        QTest::newRow("progressive 4:2:0 JPEG, 8000 x 8000") << colourJpeg(8000, 8000, true) << none;
+        QTest::newRow("progressive 4:4:4 JPEG, 6500 x 6500") << colourJpeg(6500, 6500, true, true) << none;
+        QTest::newRow("progressive 4:4:4 JPEG, 7000 x 7000") << colourJpeg(7000, 7000, true, true)
+                                                         << QStringLiteral("490 MB");
+        QTest::newRow("progressive JPEG, 8001 x 8000") << colourJpeg(8001, 8000, true)
+                                                   << QStringLiteral("more than the 64 megapixels");
         QTest::newRow("progressive grey JPEG, 8000 x 8000") << GiantImages::jpeg(8000, 8000) << none;
         QTest::newRow("PNG without its header") << QByteArray("\x89PNG\r\n\x1A\n", 8) << QStringLiteral("tells no size");
     }

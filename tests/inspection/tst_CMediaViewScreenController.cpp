@@ -12,6 +12,7 @@
 #include "surveyprojects/CSurveyPhoto.h"
 #include "surveyprojects/CSurveyProject.h"
 #include "surveyprojects/CSurveyVideo.h"
+#include "uiengine/CPhotoImageProvider.h"
 
 #include "CameraSimulator.h"
 #include "support/GiantImages.h"
@@ -188,7 +189,7 @@ private slots:
             controller.setFileUrl(QUrl::fromLocalFile(path));
             QVERIFY(controller.photoUrl().isEmpty());
             // Not even for a moment: the view would start decoding it.
-            QVERIFY(!sources.contains(QUrl::fromLocalFile(path)));
+            QVERIFY(!sources.contains(CPhotoImageProvider::sourceOfFile(path)));
             const QString log = takeLogText(logPath);
             QVERIFY2(log.contains(QStringLiteral("Not showing the photo %1: it").arg(path)), qPrintable(log));
         }
@@ -197,7 +198,7 @@ private slots:
         QVERIFY(GiantImages::write(ordinary, GiantImages::jpeg(640, 480)));
         controller.setFileUrl(QUrl::fromLocalFile(ordinary));
         QCOMPARE(controller.photoUrl(), QUrl::fromLocalFile(ordinary));
-        QCOMPARE(controller.photoSource(), QUrl::fromLocalFile(ordinary));
+        QCOMPARE(controller.photoSource(), CPhotoImageProvider::sourceOfFile(ordinary));
         disconnect(&controller, &CMediaViewScreenController::photoSourceChanged, this, nullptr);
 
         // A photo taken from the video over an existing one replaces its entry, at the end.
@@ -356,6 +357,7 @@ private slots:
 
         CMediaViewScreenController controller(CMediaViewScreenController::Services(), nullptr);
         QQmlEngine engine;
+        engine.addImageProvider(CPhotoImageProvider::name(), new CPhotoImageProvider());
         engine.rootContext()->setContextProperty(QStringLiteral("controller"), &controller);
         QQmlComponent component(&engine);
         component.setData("import QtQuick 2.15\n"

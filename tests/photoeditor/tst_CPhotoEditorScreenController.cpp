@@ -639,6 +639,24 @@ private slots:
         QFile::remove(photo);
     }
 
+    // The operator's word names the cause: too many pixels, too much memory to decode (the
+    // 16-bit PNG of 8,000 x 8,000), or no PNG or JPEG at all.
+    static QString refusalMessage(const QString& file, bool photo)
+    {
+        const QString opening = photo ? QStringLiteral("The photo %1 cannot be opened: ").arg(file)
+                                      : QStringLiteral("The picture %1 cannot be used: ").arg(file);
+        const QString what = photo ? QStringLiteral("photo") : QStringLiteral("picture");
+        const QString name = QFileInfo(file).fileName();
+        if (name.startsWith(QLatin1String("giant.")))
+            return opening
+                   + QStringLiteral("its file claims more pixels than a %1 may have (64 megapixels at most).").arg(what);
+        if (name == QLatin1String("png-16-bit.png"))
+            return opening
+                   + QStringLiteral("decoding its 8000 x 8000 pixels takes 512 MB, more than the 448 MB a %1 may take.")
+                         .arg(what);
+        return opening + QStringLiteral("it is not a PNG or JPEG image, or its header tells no size.");
+    }
+
     // Photos and pictures whose files claim 30,000 x 30,000 and 20,000 x 20,000 pixels are
     // refused from their headers, with the operator's message and a log line, and never
     // decoded: the process's peak stays far below what one of them would take.
@@ -670,9 +688,7 @@ private slots:
             QCOMPARE(m_controller->inputImageSize(), QSize());
             QCOMPARE(errors.count(), 0);
             QTRY_COMPARE(errors.count(), 1);
-            QCOMPARE(errors.first().first().toString(),
-                     QStringLiteral("The photo %1 cannot be opened: its file claims more pixels than a photo may "
-                                    "have (64 megapixels at most).").arg(photo));
+            QCOMPARE(errors.first().first().toString(), refusalMessage(photo, true));
             const QString log = takeLogText(logPath);
             QVERIFY2(log.contains(QStringLiteral("Refused to open the photo %1: it").arg(photo)), qPrintable(log));
 
@@ -706,9 +722,7 @@ private slots:
             m_controller->createImage(10, 10, Qt::transparent, Qt::transparent, 0, picture);
             QCOMPARE(m_controller->objectModel()->rowCount(), rows);
             QCOMPARE(errors.count(), 1);
-            QCOMPARE(errors.first().first().toString(),
-                     QStringLiteral("The picture %1 cannot be used: its file claims more pixels than a picture may "
-                                    "have (64 megapixels at most).").arg(picture));
+            QCOMPARE(errors.first().first().toString(), refusalMessage(picture, false));
             const QString log = takeLogText(logPath);
             QVERIFY2(log.contains(QStringLiteral("Refused the picture %1: it").arg(picture)), qPrintable(log));
         }

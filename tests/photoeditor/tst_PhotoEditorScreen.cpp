@@ -28,12 +28,15 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QImageReader>
+#include <QImageWriter>
 #include <QPainter>
 #include <QPixmap>
 #include <QQmlApplicationEngine>
 #include <QQmlContext>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QScopeGuard>
 #include <QSettings>
 #include <QtTest>
 
@@ -537,7 +540,7 @@ private slots:
         QVERIFY(addThroughMenu(QStringLiteral("menuItemAddRectangle")));
 
         // A picture that cannot be read shows the broken-image graphic, sized like it.
-        QmlWarningGuard::expect(QtWarningMsg, QRegularExpression(QStringLiteral("Cannot open: .*/missing\\.png")));
+        QmlWarningGuard::expect(QtWarningMsg, QRegularExpression(QStringLiteral("Failed to get image from provider: .*/missing\\.png")));
         evaluate(QStringLiteral("ScreenManager.currentScreen.addImageFile('%1/missing.png')").arg(m_folder));
         QCOMPARE(rows(), 2);
         const QImage broken(QStringLiteral(":/graphics/broken_image.png"));
@@ -657,9 +660,15 @@ private slots:
             showEditor(photo.first);
             QVERIFY(screenItem());
             QTRY_VERIFY_WITH_TIMEOUT(evaluate(QStringLiteral("MessageBox.isOpen")).toBool(), 30000);
-            QCOMPARE(messageText(),
-                     QStringLiteral("The photo %1 cannot be opened: its file claims more pixels than a photo may "
-                                    "have (64 megapixels at most).").arg(photo.first));
+            // The cause named: too many pixels, too much memory to decode, or no PNG or JPEG.
+            const QString name = QFileInfo(photo.first).fileName();
+            const QString cause =
+                name.startsWith(QLatin1String("giant."))
+                    ? QStringLiteral("its file claims more pixels than a photo may have (64 megapixels at most).")
+                : name == QLatin1String("png-16-bit.png")
+                    ? QStringLiteral("decoding its 8000 x 8000 pixels takes 512 MB, more than the 448 MB a photo may take.")
+                    : QStringLiteral("it is not a PNG or JPEG image, or its header tells no size.");
+            QCOMPARE(messageText(), QStringLiteral("The photo %1 cannot be opened: ").arg(photo.first) + cause);
             QQuickItem* shown = item(QStringLiteral("photo"));
             QVERIFY(shown);
             QCOMPARE(shown->property("status").toInt(), 0);
@@ -678,6 +687,48 @@ private slots:
             QVERIFY2(grown < 128 * 1024 * 1024,
                      qPrintable(QStringLiteral("peak %1 MiB above the start").arg(grown >> 20)));
         }
+    }
+
+    // A phone's 48-megapixel progressive photo (4:2:0) is shown and saved with its drawing: its
+    // decoder sets aside the coefficients of its own sampling, far from the pixel bound.
+    void progressivePhotoOf48MegapixelsIsShownAndEdited()
+    {
+        const QString phone = m_folder + QStringLiteral("/phone.jpg");
+        {
+            QImage photo(8000, 6000, QImage::Format_RGB888);
+            photo.fill(QColor(30, 110, 60));
+            QImageWriter writer(phone, "jpeg");
+            writer.setProgressiveScanWrite(true);
+            writer.setQuality(50);
+            QVERIFY2(writer.write(photo), qPrintable(writer.errorString()));
+        }
+        const auto removePhoto = qScopeGuard([&phone] { QFile::remove(phone); });
+        CSettings* settings = CApplication::instance()->settings();
+        settings->setShowPhotoEditorFileOverwriteWarning(false);
+        const auto restoreWarning = qScopeGuard([settings] { settings->setShowPhotoEditorFileOverwriteWarning(true); });
+
+        showEditor(phone);
+        QVERIFY(screenItem());
+        const auto messageOpen = [this] { return evaluate(QStringLiteral("MessageBox.isOpen")).toBool(); };
+        QTRY_VERIFY_WITH_TIMEOUT(messageOpen() || item(QStringLiteral("controlBar"))->isEnabled(), 120000);
+        QVERIFY2(!messageOpen(), qPrintable(messageText()));
+        QQuickItem* shown = item(QStringLiteral("photo"));
+        QCOMPARE(shown->property("status").toInt(), 1);
+        QCOMPARE(controller()->inputImageSize(), QSize(8000, 6000));
+
+        QVERIFY(addThroughMenu(QStringLiteral("menuItemAddRectangle")));
+        QCOMPARE(rows(), 1);
+        const auto content = [&phone] {
+            QFile file(phone);
+            return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+        };
+        const QByteArray before = content();
+        QVERIFY(tryClick(QStringLiteral("acceptButton")));
+        QTRY_COMPARE_WITH_TIMEOUT(m_holder.m_calls, 1, 120000);
+        QVERIFY(m_holder.m_result.toMap().contains(QStringLiteral("fileModified")));
+        QImageReader saved(phone);
+        QCOMPARE(saved.size(), QSize(8000, 6000));
+        QVERIFY(content() != before);
     }
 };
 

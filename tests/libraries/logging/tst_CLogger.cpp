@@ -116,9 +116,47 @@ private slots:
             QVERIFY(readAll(path).startsWith("\xFF\xFE"));
             QVERIFY(QFileInfo(path).size() < 200);
         } else {
-            QCOMPARE(readAll(old), QByteArray("stale"));
-            QVERIFY(QFileInfo(path).size() > size);
+            // Appended to; that line took it past the bound, so it moved aside after it.
+            QVERIFY(decodeUtf16Le(readAll(old).mid(size)).endsWith(QStringLiteral("[Rotation] line\r\n")));
+            QCOMPARE(readAll(path), QByteArray("\xFF\xFE"));
         }
+    }
+
+    // A program that runs for weeks, or a line that quotes a whole photo, never fills the
+    // disk: the file moves to ".old" once past its bound while running, as at a start.
+    void fileAndLinesStayBoundedWhileRunning()
+    {
+        const QString path = m_dir.filePath(QStringLiteral("running.log"));
+        const QString old = path + QStringLiteral(".old");
+        CLogger::setOutputFileName(path);
+        const QString payload(1000, QLatin1Char('p'));
+        const qint64 lineBytes = 2 * (payload.size() + 40);
+        int lines = 0;
+        while (!QFile::exists(old)) {
+            CLogger::logMessage(CLogger::LogLevelInfo, QStringLiteral("Run"), QStringLiteral("line"), {lines++, payload});
+            QVERIFY(QFileInfo(path).size() <= CLogger::MaximumFileSize + lineBytes);
+            QVERIFY2(lines < 2000, "the file was never moved aside");
+        }
+        QVERIFY(QFileInfo(old).size() > CLogger::MaximumFileSize);
+        QVERIFY(QFileInfo(old).size() <= CLogger::MaximumFileSize + lineBytes);
+        QCOMPARE(readAll(path), QByteArray("\xFF\xFE"));
+        CLogger::logMessage(CLogger::LogLevelInfo, QStringLiteral("Run"), QStringLiteral("next"), {});
+        QVERIFY(decodeUtf16Le(readAll(path).mid(2)).endsWith(QStringLiteral("[Run] next\r\n")));
+
+        // Outside text is quoted in part, and no line holds more than its bound.
+        const QString url = QStringLiteral("data:image/jpeg;base64,") + QString(13 * 1000 * 1000, QLatin1Char('A'));
+        const QString quoted = CLogger::quoted(url);
+        QVERIFY(quoted.startsWith(url.left(CLogger::QuotedLength)));
+        QVERIFY(quoted.contains(QString::number(url.size())));
+        QVERIFY(quoted.size() < CLogger::QuotedLength + 64);
+        QCOMPARE(CLogger::quoted(QStringLiteral("IMG_0001.JPG")), QStringLiteral("IMG_0001.JPG"));
+        const QString pair = QString(CLogger::QuotedLength - 1, QLatin1Char('x')) + QString::fromUtf8("\xF0\x9F\x93\xB7!");
+        QVERIFY(!CLogger::quoted(pair).at(CLogger::QuotedLength - 1).isHighSurrogate());
+        const qint64 before = QFileInfo(path).size();
+        CLogger::logMessage(CLogger::LogLevelInfo, QStringLiteral("Run"), QStringLiteral("refused"), {url});
+        const qint64 grown = QFileInfo(path).size() - before;
+        QVERIFY2(grown <= 2 * (CLogger::MaximumLineLength + 64), qPrintable(QString::number(grown)));
+        QVERIFY(decodeUtf16Le(readAll(path)).contains(QStringLiteral("characters in all")));
     }
 
     void thresholdDropsHigherLevels()

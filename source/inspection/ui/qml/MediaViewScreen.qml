@@ -218,8 +218,10 @@ Screen {
         }
 
         Text {
+            objectName: "mediaViewNoPreview"
             anchors.centerIn: parent
-            visible: !screen.showsPhoto && !screen.showsVideo
+            // Also a photo that the decoder refused after all (changed since it was checked).
+            visible: (!screen.showsPhoto || photo.status === Image.Error) && !screen.showsVideo
             text: tr.txt("TxtNoPreview", "No preview for this file.")
             font.family: Design.fontFamily
             font.pixelSize: Design.fontSizeLarge

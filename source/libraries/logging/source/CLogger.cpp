@@ -12,11 +12,11 @@ namespace Logging {
 
 namespace {
 
-constexpr qint64 kRotationSize = 2 * 1024 * 1024;
-
 struct LoggerRecord
 {
     QFile file;
+    // Bytes in the open file, counted as they are written.
+    qint64 size = 0;
     QMutex mutex;
     CLogger::LogLevel threshold = CLogger::LogLevelInfo;
     bool printToConsole = true;
@@ -28,6 +28,34 @@ LoggerRecord& record()
 {
     static LoggerRecord* instance = new LoggerRecord;
     return *instance;
+}
+
+// The log file started anew under its name, the former one moved to ".old" (results ignored:
+// a failed move appends to the file as it is).
+void openFile(LoggerRecord& r, bool rotate)
+{
+    const QString fileName = r.file.fileName();
+    if (rotate) {
+        const QString oldName = fileName + QStringLiteral(".old");
+        if (QFile::exists(oldName))
+            QFile::remove(oldName);
+        QFile::rename(fileName, oldName);
+    }
+    r.size = 0;
+    if (r.file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
+        if (r.file.size() == 0)
+            r.file.write("\xFF\xFE", 2);
+        r.size = r.file.size();
+    }
+}
+
+QString cut(const QString& text, int length)
+{
+    if (text.size() <= length)
+        return text;
+    // Never half a character outside the basic plane.
+    const int kept = text.at(length - 1).isHighSurrogate() ? length - 1 : length;
+    return text.left(kept) + QStringLiteral("... (cut, %1 characters in all)").arg(text.size());
 }
 
 void writeUtf16Le(QFile& file, const QString& text)
@@ -58,18 +86,7 @@ void CLogger::setOutputFileName(const QString& fileName)
     r.file.setFileName(fileName);
     if (fileName.isEmpty())
         return;
-
-    if (QFileInfo(fileName).size() > kRotationSize) {
-        const QString oldName = fileName + QStringLiteral(".old");
-        if (QFile::exists(oldName))
-            QFile::remove(oldName);
-        QFile::rename(fileName, oldName);
-    }
-
-    if (r.file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered)) {
-        if (r.file.size() == 0)
-            r.file.write("\xFF\xFE", 2);
-    }
+    openFile(r, QFileInfo(fileName).size() > MaximumFileSize);
 }
 
 void CLogger::setPrintToConsole(bool enabled)
@@ -94,6 +111,12 @@ void CLogger::clearLogFile()
         return;
     r.file.seek(0);
     r.file.resize(0);
+    r.size = 0;
+}
+
+QString CLogger::quoted(const QString& text)
+{
+    return cut(text, QuotedLength);
 }
 
 QString CLogger::formatLine(const QDateTime& time, const QString& category, const QString& message,
@@ -131,10 +154,17 @@ void CLogger::logMessage(LogLevel level, const QString& category, const QString&
     if (level > r.threshold)
         return;
 
-    const QString line = formatLine(QDateTime::currentDateTime(), category, message, arguments);
+    const QString line =
+        cut(formatLine(QDateTime::currentDateTime(), category, message, arguments), MaximumLineLength);
     if (r.file.isOpen()) {
         writeUtf16Le(r.file, line);
         r.file.write("\x0D\x00\x0A\x00", 4);
+        r.size += 2 * line.size() + 4;
+        // Bounded while the program runs, not only at its next start.
+        if (r.size > MaximumFileSize) {
+            r.file.close();
+            openFile(r, true);
+        }
     }
     if (r.printToConsole)
         qDebug() << line;

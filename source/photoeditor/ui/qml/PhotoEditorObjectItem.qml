@@ -49,7 +49,7 @@ Item {
             // A picture whose file claims more than a picture may have is not decoded at all.
             readonly property bool refused: visible && view.object !== null && view.controller !== null
                                             && !view.controller.isPictureWithinBound(view.object.source)
-            source: visible && view.object && !refused ? view.object.source : ""
+            source: visible && view.object && !refused ? view.controller.pictureSource(view.object.source) : ""
             // The picture as large as the screen can show it, never at a size its file claims.
             sourceSize.width: 2048
             sourceSize.height: 2048

@@ -115,7 +115,7 @@ Item {
                     cache: false
                     asynchronous: true
                     smooth: true
-                    source: form.controller ? form.controller.inputFileUrl : ""
+                    source: form.controller ? form.controller.inputPhotoSource : ""
                     width: form.photoSize.width
                     height: form.photoSize.height
                     // Decoded at its own size up to the largest texture every tablet's graphics

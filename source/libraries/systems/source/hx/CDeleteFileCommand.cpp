@@ -28,7 +28,8 @@ void CDeleteFileCommand::execute(QNetworkAccessManager* manager)
     if (!isSafeCameraPath(cameraFilePath(m_fileUrl))) {
         Tovrin::Logging::CLogger::logMessage(Tovrin::Logging::CLogger::LogLevelWarning,
                                              QStringLiteral("UlxSystemsLibrary"),
-                                             QStringLiteral("[DeleteFile] Refused file URL %1.").arg(m_fileUrl));
+                                             QStringLiteral("[DeleteFile] Refused file URL %1.")
+                                                 .arg(Tovrin::Logging::CLogger::quoted(m_fileUrl)));
         setResult(InternalError);
         complete();
         return;

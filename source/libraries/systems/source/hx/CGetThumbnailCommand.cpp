@@ -51,7 +51,8 @@ void CGetThumbnailCommand::execute(QNetworkAccessManager* manager)
     if (!isSafeCameraPath(cameraFilePath(m_fileUrl))) {
         Tovrin::Logging::CLogger::logMessage(Tovrin::Logging::CLogger::LogLevelWarning,
                                              QStringLiteral("UlxSystemsLibrary"),
-                                             QStringLiteral("[GetThumbnail] Refused file URL %1.").arg(m_fileUrl));
+                                             QStringLiteral("[GetThumbnail] Refused file URL %1.")
+                                                 .arg(Tovrin::Logging::CLogger::quoted(m_fileUrl)));
         setResult(InternalError);
         complete();
         return;
