@@ -1,6 +1,9 @@
 #include "inspection/CRecordingRepairService.h"
 
 #include "application/PathHelpers.h"
+#include "surveyprojects/CProjectFolderHold.h"
+
+#include "CLogger.h"
 
 #include <CRecordingRepair.h>
 
@@ -25,8 +28,18 @@ void CRecordingRepairService::repairProjectsUnder(const QString& projectsFolder)
     m_worker.start([this, projectsFolder] {
         QStringList projects;
         const QDir root(projectsFolder);
-        for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
+            // Another program may be recording into it now; that program repairs it when it
+            // opens the project.
+            if (CProjectFolderHold::heldByAnotherProgram(root.filePath(name))) {
+                Tovrin::Logging::CLogger::logMessage(Tovrin::Logging::CLogger::LogLevelInfo,
+                                                     QStringLiteral("RecordingRepair"),
+                                                     "Recordings of a project another program holds are left alone",
+                                                     { root.filePath(name) });
+                continue;
+            }
             projects << root.filePath(name);
+        }
         repairVideosOf(projects, projectsFolder);
     });
 }

@@ -4,10 +4,14 @@
 
 #include "CLogger.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QSysInfo>
 #include <QMutex>
 #include <QVector>
 
+#include <cerrno>
+#include <signal.h>
 #include <sys/stat.h>
 
 using Tovrin::Logging::CLogger;
@@ -91,6 +95,21 @@ bool CProjectFolderHold::heldElsewhere(const QString& projectPath)
         return false;
     }
     return lock->error() == QLockFile::LockFailedError;
+}
+
+bool CProjectFolderHold::heldByAnotherProgram(const QString& projectPath)
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    if (!makeLock(projectPath)->getLockInfo(&pid, &host, &application) || pid <= 0)
+        return false;
+    if (pid == QCoreApplication::applicationPid())
+        return false;
+    // A holder on another machine cannot be asked whether it lives.
+    if (host != QSysInfo::machineHostName())
+        return true;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 CProjectFolderHold::~CProjectFolderHold()

@@ -22,6 +22,9 @@ public:
     static std::unique_ptr<CProjectFolderHold> take(const QString& projectPath, ProjectTypes::ProjectError& error);
     // Whether another live program holds the project at projectPath.
     static bool heldElsewhere(const QString& projectPath);
+    // The same without taking the lock even for a moment (which could refuse this program's own
+    // open running beside): for readers on other threads.
+    static bool heldByAnotherProgram(const QString& projectPath);
 
     ~CProjectFolderHold();
     CProjectFolderHold(const CProjectFolderHold&) = delete;
