@@ -8,6 +8,7 @@
 #include "CGstVideoSurfaceSink.h"
 #include "CH264StreamingPipeline.h"
 #include "CRTSPVideoStreamerLogic.h"
+#include "GstErrorMapping.h"
 #include "PeerConnections.h"
 #include "PeerProcess.h"
 
@@ -163,19 +164,21 @@ private slots:
         QTest::addColumn<bool>("overTcp");
         QTest::addColumn<qint64>("limit");
         QTest::addColumn<qint64>("soundBytes");
+        QTest::addColumn<uint>("errorDomain");
         QTest::addColumn<int>("errorCode");
         const qint64 limit = CH264StreamingPipeline::DefaultAnswerLimitBytes;
         QTest::newRow("unrequested channel and the camera's requests, TCP")
-            << QStringLiteral("sound-then-long") << true << limit << 3 * limit << int(GST_STREAM_ERROR_DEMUX);
+            << QStringLiteral("sound-then-long") << true << limit << 3 * limit << Ulx::GStreamer::OwnErrorDomain << Ulx::GStreamer::OversizedMessageErrorCode;
         QTest::newRow("the camera's requests, UDP")
-            << QStringLiteral("sound-then-long") << false << limit << 3 * limit << int(GST_STREAM_ERROR_DEMUX);
+            << QStringLiteral("sound-then-long") << false << limit << 3 * limit << Ulx::GStreamer::OwnErrorDomain << Ulx::GStreamer::OversizedMessageErrorCode;
         // Video over UDP ends no message on the RTSP connection, however often it comes.
         QTest::newRow("a message slower than the UDP video") << QStringLiteral("trickle-after-picture") << false
                                                              << qint64(256 * 1024) << qint64(0)
-                                                             << int(GST_STREAM_ERROR_DEMUX);
+                                                             << Ulx::GStreamer::OwnErrorDomain
+                                                             << Ulx::GStreamer::OversizedMessageErrorCode;
         // Each fragment ends an interleaved packet, so only the picture's own bound ends it.
         QTest::newRow("a unit without end beside the camera's traffic, TCP")
-            << QStringLiteral("unit-after-picture") << true << limit << limit << int(GST_STREAM_ERROR_DECODE);
+            << QStringLiteral("unit-after-picture") << true << limit << limit << uint(GST_STREAM_ERROR) << int(GST_STREAM_ERROR_DECODE);
     }
 
     // A sound camera sends more on its RTSP connection than one message may hold (interleaved
@@ -188,6 +191,7 @@ private slots:
         QFETCH(bool, overTcp);
         QFETCH(qint64, limit);
         QFETCH(qint64, soundBytes);
+        QFETCH(uint, errorDomain);
         QFETCH(int, errorCode);
         PeerProcess peer;
         CRTSPVideoStreamerLogic logic;
@@ -214,7 +218,7 @@ private slots:
         QCOMPARE(logic.state(), MultimediaTypes::StreamingStopped);
         QCOMPARE(errors.count(), 1);
         QVERIFY(!pipelineErrors.isEmpty());
-        QCOMPARE(pipelineErrors.first().at(0).toUInt(), uint(GST_STREAM_ERROR));
+        QCOMPARE(pipelineErrors.first().at(0).toUInt(), errorDomain);
         QCOMPARE(pipelineErrors.first().at(1).toInt(), errorCode);
     }
 

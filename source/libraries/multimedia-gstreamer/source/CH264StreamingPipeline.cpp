@@ -215,7 +215,7 @@ void CH264StreamingPipeline::onMessageLimitExceeded(qint64 messageBytes, qint64 
     // its error may come after the picture watch's: the stream ends here, and the source's error
     // that follows is the cut's own. Before, the source's own error ends the attempt.
     if (m_live->sourcePadAdded && m_requestedState != GST_STATE_NULL) {
-        notifyErrorOccurred(GST_STREAM_ERROR, GST_STREAM_ERROR_DEMUX,
+        notifyErrorOccurred(OwnErrorDomain, OversizedMessageErrorCode,
                             QStringLiteral("The camera sent an RTSP message of more than %1 bytes.").arg(allowedBytes));
         m_stopCutConnections = true;
     }
