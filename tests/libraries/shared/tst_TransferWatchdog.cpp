@@ -9,15 +9,11 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 
-#include "CLogger.h"
-
 #include <sys/ioctl.h>
 
 using Tovrin::Shared::PeerNetworkAccess;
 using Tovrin::Shared::TransferLimits;
 using Tovrin::Shared::TransferWatchdog;
-
-using Tovrin::Logging::CLogger;
 
 namespace {
 int unreadBytes(const QTcpSocket& socket)
@@ -119,7 +115,6 @@ private slots:
         TransferWatchdog::watch(silent.data(), limits, QStringLiteral("Test"));
         QVERIFY(QTest::qWaitFor([&] { return silent->isFinished(); }, 20000));
         QCOMPARE(TransferWatchdog::errorOf(silent.data()), QNetworkReply::TimeoutError);
-        QVERIFY(QTest::qWaitFor([&] { return !access.isEndingHeadReadings(); }, 20000));
         busy.setReadBufferSize(0);
         QByteArray answer;
         QVERIFY(QTest::qWaitFor(
@@ -139,27 +134,6 @@ private slots:
     // larger than any head, one after another, each ended between two looks or amid one, leave
     // the waiting reply to take its head when it comes.
     void answersBesideAWaitingReplyAreNotTakenForItsHead() { fileAnswersBesideAWaitingReply(6); }
-
-    // On a Qt other than the one the program was built against, Qt's private parts are left
-    // alone, with a log line, and the replies' progress counts their bodies: a file beside a
-    // waiting reply arrives whole and the waiting reply takes its head when it comes.
-    void anotherQtIsCountedByItsProgress()
-    {
-        QTemporaryDir logFolder;
-        const QString logPath = logFolder.filePath(QStringLiteral("Culvertix.log"));
-        CLogger::setOutputFileName(logPath);
-        const bool other = PeerNetworkAccess::checkQtRuntime("5.15.0-elsewhere");
-        fileAnswersBesideAWaitingReply(1);
-        const bool same = PeerNetworkAccess::checkQtRuntime(qVersion());
-        CLogger::setOutputFileName(QString());
-        QVERIFY(!other);
-        QVERIFY(same);
-        QFile file(logPath);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray raw = file.readAll();
-        const QString log = QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()), raw.size() / 2);
-        QVERIFY2(log.contains(QStringLiteral("Running on Qt 5.15.0-elsewhere, built against Qt " QT_VERSION_STR)), qPrintable(log));
-    }
 
 private:
     void fileAnswersBesideAWaitingReply(int files)

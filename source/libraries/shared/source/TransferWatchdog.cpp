@@ -1,7 +1,6 @@
 #include "TransferWatchdog.h"
 
-#include "PeerConnections.h"
-#include "PeerNetworkAccess.h"
+#include "CurlNetworkReply.h"
 
 #include "CLogger.h"
 
@@ -59,11 +58,6 @@ TransferWatchdog::TransferWatchdog(QNetworkReply* reply, const TransferLimits& l
     });
     connect(reply, &QNetworkReply::finished, &m_tick, &QTimer::stop);
     connect(&m_tick, &QTimer::timeout, this, &TransferWatchdog::check);
-    const QUrl url = reply->url();
-    m_peerPort = PeerNetworkAccess::portOf(url);
-    const QHostAddress literal(url.host());
-    if (!literal.isNull())
-        m_peerAddresses.append(literal);
     m_sinceActivity.start();
     m_phaseClock.start();
     enterPhase(AwaitingHead);
@@ -74,8 +68,7 @@ void TransferWatchdog::watch(QNetworkReply* reply, const TransferLimits& limits,
 {
     if (!reply || reply->isFinished())
         return;
-    // First: a request without a body is already running, and unless its manager is a
-    // PeerNetworkAccess, what its answer brings before the limit is set is read ahead without bound.
+    // A PeerNetworkAccess's replies have it from their start; another's may have read ahead.
     reply->setReadBufferSize(ReadBufferBytes);
     // Qt may take in a fast page far ahead of any read buffer size (on a reused connection it
     // was seen to hold hundreds of MiB of an endless redirect page before the reader heard of
@@ -89,18 +82,12 @@ void TransferWatchdog::watch(QNetworkReply* reply, const TransferLimits& limits,
         reply->setProperty(kRedirectEndedProperty, true);
         reply->abort();
     });
-    // Qt starts a request with a body on its network thread one turn later, and a read buffer
-    // size set before then never gets there: an answer would be taken in as fast as it comes.
-    // Set again once that turn has come (whatever the reader has chosen by then), which is before
-    // any of the body, asked of this thread piece by piece, can have gone out.
-    QMetaObject::invokeMethod(
-        reply, [reply] { reply->setReadBufferSize(reply->readBufferSize()); }, Qt::QueuedConnection);
-    // Whoever ends the reply: the watchdog, the caller's own deadline or a cancel. A peer
-    // access's own replies have theirs ended by it.
+    // Qt's own transport starts a request with a body on its network thread one turn later, and
+    // a read buffer size set before then never gets there: set again once that turn has come.
+    if (!qobject_cast<CurlNetworkReply*>(reply))
+        QMetaObject::invokeMethod(
+            reply, [reply] { reply->setReadBufferSize(reply->readBufferSize()); }, Qt::QueuedConnection);
     reply->setProperty("cxLogCategory", logCategory);
-    if (!dynamic_cast<PeerNetworkAccess*>(reply->manager()))
-        QObject::connect(reply, &QNetworkReply::finished, reply,
-                         [reply, logCategory] { PeerNetworkAccess::endHeadReading(reply, logCategory); });
     if (tickIntervalMs(limits) == 0)
         return;
     new TransferWatchdog(reply, limits, logCategory);
@@ -197,9 +184,9 @@ void TransferWatchdog::check()
 
 TransferWatchdog::Drain TransferWatchdog::bodyDrain()
 {
-    // A named host is matched by its port alone: a host name that resolves to another address
-    // at every lookup (storage and content hosts do) would otherwise match no connection.
-    const qint64 unacknowledged = PeerConnections::unacknowledgedBytes(m_peerPort, m_peerAddresses);
+    // The transfer's own connection; Qt's own transport shows none.
+    const auto* transfer = qobject_cast<const CurlNetworkReply*>(m_reply);
+    const qint64 unacknowledged = transfer ? transfer->unacknowledgedBytes() : -1;
     if (unacknowledged < 0) {
         // The connection that carries the body cannot be seen (a proxy takes it, or the system
         // shows no send queues), and a proxy may hold all of it: the body may still be on its
