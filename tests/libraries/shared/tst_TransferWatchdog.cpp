@@ -8,8 +8,14 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryFile>
 
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
+#include <vector>
 
 using Tovrin::Shared::PeerNetworkAccess;
 using Tovrin::Shared::TransferLimits;
@@ -59,6 +65,42 @@ private:
     qint64 m_fileBytes;
     QHash<QTcpSocket*, QByteArray> m_requests;
     QList<QTcpSocket*> m_held;
+};
+// A peer that answers /endless with header lines without end, as fast as they are taken,
+// and holds every other request unanswered.
+class EndlessHeadPeer : public QTcpServer
+{
+public:
+    EndlessHeadPeer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::disconnected, this, [this, socket] { closed.append(socket); });
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    if (!socket->readAll().startsWith("GET /endless "))
+                        return;
+                    socket->write("HTTP/1.1 200 OK\r\n");
+                    connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { more(socket); });
+                    endless = socket;
+                    more(socket);
+                });
+            }
+        });
+    }
+
+    qint64 written = 0;
+    QPointer<QTcpSocket> endless;
+    QList<QTcpSocket*> closed;
+
+private:
+    void more(QTcpSocket* socket)
+    {
+        // At most 64 MiB, far past any bound, a little at a time.
+        while (socket->bytesToWrite() < 64 * 1024 && written < 64 * 1024 * 1024) {
+            const QByteArray line = "X-Line-" + QByteArray::number(written) + ": " + QByteArray(200, 'a') + "\r\n";
+            written += socket->write(line);
+        }
+    }
 };
 } // namespace
 
@@ -134,6 +176,55 @@ private slots:
     // larger than any head, one after another, each ended between two looks or amid one, leave
     // the waiting reply to take its head when it comes.
     void answersBesideAWaitingReplyAreNotTakenForItsHead() { fileAnswersBesideAWaitingReply(6); }
+
+    // A head without end beside 255 replies waiting for theirs (a map's tiles) is refused at its
+    // bound, its connection closed while the peer still sends; the others wait on, and a give-up
+    // touches nothing the process holds but the transfer's own connection: another connection to
+    // the same peer, a socket pair and a file still work.
+    void anEndlessHeadBesideManyWaitingRepliesIsRefusedAtItsBound()
+    {
+        EndlessHeadPeer peer;
+        QVERIFY(peer.listen(QHostAddress::LocalHost));
+        QTcpSocket other;
+        other.connectToHost(QHostAddress::LocalHost, peer.serverPort());
+        QVERIFY(other.waitForConnected(20000));
+        int pair[2];
+        QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        const auto closePair = qScopeGuard([&pair] { ::close(pair[0]); ::close(pair[1]); });
+        QTemporaryFile file;
+        QVERIFY(file.open());
+
+        PeerNetworkAccess access;
+        const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(peer.serverPort());
+        QScopedPointer<QNetworkReply> endless(access.get(QNetworkRequest(QUrl(base + QStringLiteral("endless")))));
+        TransferWatchdog::watch(endless.data(), TransferLimits(), QStringLiteral("Test"));
+        std::vector<std::unique_ptr<QNetworkReply>> waiting;
+        for (int tile = 0; tile < 255; ++tile) {
+            waiting.emplace_back(access.get(QNetworkRequest(QUrl(base + QStringLiteral("tile%1").arg(tile)))));
+            TransferWatchdog::watch(waiting.back().get(), TransferLimits(), QStringLiteral("Test"));
+        }
+        QVERIFY(QTest::qWaitFor([&] { return endless->isFinished(); }, 60000));
+        QVERIFY(TransferWatchdog::refused(endless.data()));
+        QVERIFY(QTest::qWaitFor([&] { return peer.endless && peer.closed.contains(peer.endless.data()); }, 20000));
+        QVERIFY2(peer.written < TransferWatchdog::MaxHeadBytes, qPrintable(QString::number(peer.written)));
+        for (const auto& reply : waiting)
+            QVERIFY(!reply->isFinished());
+
+        QCOMPARE(other.state(), QAbstractSocket::ConnectedState);
+        QVERIFY(!peer.closed.isEmpty());
+        QCOMPARE(::write(pair[0], "p", 1), ssize_t(1));
+        char byte = 0;
+        QCOMPARE(::read(pair[1], &byte, 1), ssize_t(1));
+        QCOMPARE(byte, 'p');
+        QCOMPARE(file.write("still mine"), qint64(10));
+        QVERIFY(file.flush());
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.readAll(), QByteArray("still mine"));
+        // The other connection to the peer is still the peer's to answer on.
+        other.write("GET /endless HTTP/1.1\r\nHost: peer\r\n\r\n");
+        QVERIFY(QTest::qWaitFor([&] { return other.bytesAvailable() > 0; }, 20000));
+        QVERIFY(other.readAll().startsWith("HTTP/1.1 200 OK"));
+    }
 
 private:
     void fileAnswersBesideAWaitingReply(int files)

@@ -239,7 +239,7 @@ private:
         if (!board.fault(route, fault))
             return QStringLiteral("peer not steered");
         if (route == QLatin1String("overlay")) {
-            QNetworkAccessManager manager;
+            Tovrin::Shared::PeerNetworkAccess manager;
             NoObjects store;
             VideoOverlay::CBrennicOverlayLayout layout;
             VideoOverlay::CBrennicOverlayUpdate update(&store, &layout, &manager);
@@ -526,7 +526,9 @@ private slots:
             runner->enqueueCommand(poll);
             QVERIFY(QTest::qWaitFor([&] { return !camera.requestsTo(QStringLiteral("alert")).isEmpty(); }, kOutcomeWaitMs));
             download.start();
-            QVERIFY(QTest::qWaitFor([&] { return !moving.isEmpty() || !finished.isEmpty(); }, kOutcomeWaitMs));
+            // Asked for, and its answer coming: the transfer runs on this thread's loop.
+            QVERIFY(QTest::qWaitFor([&] { return ownUnreadFrom(quint16(camera.port())) > 0 || !finished.isEmpty(); },
+                                    kOutcomeWaitMs));
             QVERIFY(polled.isEmpty());
             // The interface thread held up (as by drawing) until the download's connection holds
             // what its reader has not taken yet, as it does at a camera faster than the drive:

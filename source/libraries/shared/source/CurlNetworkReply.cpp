@@ -12,10 +12,9 @@
 
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
+#include <sys/socket.h>
 
 #include <cstring>
-#include <fcntl.h>
-#include <QDebug>
 
 namespace Tovrin {
 namespace Shared {
@@ -178,7 +177,6 @@ CurlNetworkReply::CurlNetworkReply(PeerNetworkAccess* manager, QNetworkAccessMan
         m_transferTimer.start();
     }
     m_sinceProgress.start();
-    if (qEnvironmentVariableIsSet("CX_CURL_DEBUG")) qWarning() << "DBG new" << url() << m_verb;
     m_easy = curl_easy_init();
     if (!m_easy || !start()) {
         QMetaObject::invokeMethod(
@@ -242,6 +240,7 @@ void CurlNetworkReply::setUpRequest(const QNetworkRequest& request)
     curl_easy_setopt(easy, CURLOPT_READDATA, this);
     curl_easy_setopt(easy, CURLOPT_SEEKFUNCTION, &CurlNetworkReply::onSeek);
     curl_easy_setopt(easy, CURLOPT_SEEKDATA, this);
+    curl_easy_setopt(easy, CURLOPT_OPENSOCKETFUNCTION, &CurlNetworkReply::onOpenSocket);
     curl_easy_setopt(easy, CURLOPT_XFERINFOFUNCTION, &CurlNetworkReply::onProgress);
     curl_easy_setopt(easy, CURLOPT_XFERINFODATA, this);
     curl_easy_setopt(easy, CURLOPT_NOPROGRESS, 0L);
@@ -377,6 +376,13 @@ size_t CurlNetworkReply::onUpload(char* data, size_t size, size_t count, void* s
     return size_t(read);
 }
 
+// Not handed to a process the program starts (an installer, a helper): a connection given up
+// closes when libcurl closes it, not when the last child holding it ends.
+curl_socket_t CurlNetworkReply::onOpenSocket(void*, curlsocktype, curl_sockaddr* address)
+{
+    return ::socket(address->family, address->socktype | SOCK_CLOEXEC, address->protocol);
+}
+
 int CurlNetworkReply::onSeek(void* self, curl_off_t offset, int origin)
 {
     auto* reply = static_cast<CurlNetworkReply*>(self);
@@ -404,7 +410,6 @@ void CurlNetworkReply::noteChange()
 
 void CurlNetworkReply::transferDone(CURLcode result)
 {
-    if (qEnvironmentVariableIsSet("CX_CURL_DEBUG")) qWarning() << "DBG done" << url() << result << m_errorText;
     m_done = true;
     m_result = result;
     noteChange();
@@ -491,8 +496,11 @@ void CurlNetworkReply::deliver()
         if (gone())
             return;
     }
+    // libcurl's own bounds: a line past 100 KiB, a head past 300 KiB.
     const bool headTooLarge = m_headRefused
-        || (m_result == CURLE_RECV_ERROR && !m_headWhole && qstrncmp(m_errorText, "Too large response headers", 26) == 0);
+        || (!m_headWhole
+            && (m_result == CURLE_OUT_OF_MEMORY
+                || (m_result == CURLE_RECV_ERROR && qstrncmp(m_errorText, "Too large response headers", 26) == 0)));
     if (headTooLarge) {
         release();
         TransferWatchdog::refuse(this,
@@ -553,7 +561,6 @@ bool CurlNetworkReply::askForCredentials()
 
 void CurlNetworkReply::finishWith(QNetworkReply::NetworkError error, const QString& text)
 {
-    if (qEnvironmentVariableIsSet("CX_CURL_DEBUG")) qWarning() << "DBG finish" << url() << error << text << m_finished << m_buffered << m_received << m_status << m_chunks.size();
     if (m_finished)
         return;
     QPointer<CurlNetworkReply> self(this);
@@ -583,7 +590,6 @@ void CurlNetworkReply::finishWith(QNetworkReply::NetworkError error, const QStri
 
 void CurlNetworkReply::abort()
 {
-    if (qEnvironmentVariableIsSet("CX_CURL_DEBUG")) qWarning() << "DBG abort" << url() << m_finished;
     if (m_finished)
         return;
     release();
@@ -602,12 +608,8 @@ void CurlNetworkReply::release()
     // another.
     if (!m_done)
         curl_easy_setopt(m_easy, CURLOPT_FORBID_REUSE, 1L);
-    long lastSocket = -1;
-    curl_easy_getinfo(m_easy, CURLINFO_LASTSOCKET, &lastSocket);
-    int rc = -1;
     if (m_manager)
-        rc = curl_multi_remove_handle(m_manager->multi(), m_easy);
-    if (qEnvironmentVariableIsSet("CX_CURL_DEBUG")) qWarning() << "DBG release" << rc << lastSocket << (lastSocket >= 0 ? ::fcntl(int(lastSocket), F_GETFD) : -2);
+        curl_multi_remove_handle(m_manager->multi(), m_easy);
     curl_easy_cleanup(m_easy);
     m_easy = nullptr;
     curl_slist_free_all(m_headers);
@@ -634,7 +636,6 @@ void CurlNetworkReply::resume(int what)
 
 qint64 CurlNetworkReply::readData(char* data, qint64 maxSize)
 {
-    if (qEnvironmentVariableIsSet("CX_CURL_DEBUG")) qWarning() << "DBG readData" << url() << maxSize << m_buffered << m_finished;
     if (m_buffered == 0)
         return m_finished ? -1 : 0;
     qint64 copied = 0;

@@ -59,6 +59,7 @@ private:
     static size_t onBody(char* data, size_t size, size_t count, void* self);
     static size_t onUpload(char* data, size_t size, size_t count, void* self);
     static int onSeek(void* self, curl_off_t offset, int origin);
+    static curl_socket_t onOpenSocket(void* self, curlsocktype purpose, curl_sockaddr* address);
     static int onProgress(void* self, curl_off_t downloadTotal, curl_off_t downloadNow, curl_off_t uploadTotal,
                           curl_off_t uploadNow);
 

@@ -4,7 +4,6 @@
 #include "TransferWatchdog.h"
 
 #include <QSocketNotifier>
-#include <QDebug>
 
 namespace Tovrin {
 namespace Shared {
@@ -87,7 +86,6 @@ void PeerNetworkAccess::keepCredentials(const QUrl& url, const QString& user, co
 
 void PeerNetworkAccess::drive(curl_socket_t socket, int events)
 {
-    if (qEnvironmentVariableIsSet("CX_CURL_DEBUG")) qWarning() << "DBG drive" << socket << events;
     int running = 0;
     curl_multi_socket_action(m_multi, socket, events, &running);
     int left = 0;
@@ -117,7 +115,6 @@ int PeerNetworkAccess::onSocket(CURL* easy, curl_socket_t socket, int what, void
     curl_easy_getinfo(easy, CURLINFO_PRIVATE, &reply);
     if (reply)
         reply->setSocket(what == CURL_POLL_REMOVE ? CURL_SOCKET_BAD : socket);
-    if (qEnvironmentVariableIsSet("CX_CURL_DEBUG")) qWarning() << "DBG socket" << socket << what;
     static_cast<PeerNetworkAccess*>(self)->watchSocket(socket, what);
     return 0;
 }
@@ -125,7 +122,6 @@ int PeerNetworkAccess::onSocket(CURL* easy, curl_socket_t socket, int what, void
 int PeerNetworkAccess::onTimer(CURLM*, long timeoutMs, void* self)
 {
     QTimer& timer = static_cast<PeerNetworkAccess*>(self)->m_timer;
-    if (qEnvironmentVariableIsSet("CX_CURL_DEBUG")) qWarning() << "DBG timer" << timeoutMs;
     if (timeoutMs < 0)
         timer.stop();
     else
