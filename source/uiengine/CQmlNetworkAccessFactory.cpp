@@ -1,7 +1,7 @@
 #include "uiengine/CQmlNetworkAccessFactory.h"
 
 #include "CLogger.h"
-#include "PeerNetworkAccess.h"
+#include "CurlNetworkAccess.h"
 
 #include <QNetworkRequest>
 
@@ -10,10 +10,10 @@ using Tovrin::Logging::CLogger;
 namespace {
 
 // The program's own network access, so that nothing of it would speak HTTP through Qt's transport.
-class LocalOnlyNetworkAccess : public Tovrin::Shared::PeerNetworkAccess
+class LocalOnlyNetworkAccess : public Tovrin::Shared::CurlNetworkAccess
 {
 public:
-    using PeerNetworkAccess::PeerNetworkAccess;
+    using CurlNetworkAccess::CurlNetworkAccess;
 
 protected:
     QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request,
@@ -21,7 +21,7 @@ protected:
     {
         const QUrl url = request.url();
         if (url.isLocalFile() || url.scheme() == QLatin1String("qrc"))
-            return PeerNetworkAccess::createRequest(operation, request, outgoingData);
+            return CurlNetworkAccess::createRequest(operation, request, outgoingData);
         CLogger::logMessage(CLogger::LogLevelWarning, QStringLiteral("CulvertixApplication"),
                             QStringLiteral("Refused a network request of the QML engine"),
                             {url.toString(QUrl::RemoveUserInfo)});

@@ -272,13 +272,12 @@ private slots:
         QTest::newRow("installer, endless 302 page") << QStringLiteral("installer") << withStatus({}, 302) << int(UpdateErrorDownload);
         QTest::newRow("media file, endless 404 page") << QStringLiteral("storage_get") << withStatus(endless, 404) << int(ErrorNetwork);
         QTest::newRow("project list, endless") << QStringLiteral("projects") << endless << int(ErrorInvalidReply);
-        // Refused at libcurl's bound on a head line (100 KiB) or a whole head (300 KiB), before
-        // its head time, shortened here, has passed.
+        // Given up at its head time, shortened here.
         QJsonObject head = endless;
         head.insert(QStringLiteral("head"), QStringLiteral("status"));
-        QTest::newRow("project list, status line without end") << QStringLiteral("projects") << head << int(ErrorInvalidReply);
+        QTest::newRow("project list, status line without end") << QStringLiteral("projects") << head << int(ErrorTimeOut);
         head.insert(QStringLiteral("head"), QStringLiteral("lines"));
-        QTest::newRow("project list, header lines without end") << QStringLiteral("projects") << head << int(ErrorInvalidReply);
+        QTest::newRow("project list, header lines without end") << QStringLiteral("projects") << head << int(ErrorTimeOut);
         QTest::newRow("server status, endless") << QStringLiteral("server_status") << endless << int(ErrorInvalidReply);
         // Qt's own limit on what it takes in ahead of the reader misses a request with a body
         // unless set once the request has started.

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "CurlNetworkAccess.h"
 #include "PeerNetworkAccess.h"
 #include "TransferWatchdog.h"
 #include "support/QmlWarningCollector.h"
@@ -10,6 +11,8 @@
 #include <QTcpSocket>
 #include <QTemporaryFile>
 
+#include "CLogger.h"
+
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -17,9 +20,12 @@
 #include <memory>
 #include <vector>
 
+using Tovrin::Shared::CurlNetworkAccess;
 using Tovrin::Shared::PeerNetworkAccess;
 using Tovrin::Shared::TransferLimits;
 using Tovrin::Shared::TransferWatchdog;
+
+using Tovrin::Logging::CLogger;
 
 namespace {
 int unreadBytes(const QTcpSocket& socket)
@@ -77,7 +83,12 @@ public:
             while (QTcpSocket* socket = nextPendingConnection()) {
                 connect(socket, &QTcpSocket::disconnected, this, [this, socket] { closed.append(socket); });
                 connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
-                    if (!socket->readAll().startsWith("GET /endless "))
+                    const QByteArray request = socket->readAll();
+                    if (request.startsWith("GET /sound ")) {
+                        socket->write(soundAnswer());
+                        return;
+                    }
+                    if (!request.startsWith("GET /endless "))
                         return;
                     socket->write("HTTP/1.1 200 OK\r\n");
                     connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { more(socket); });
@@ -91,6 +102,17 @@ public:
     qint64 written = 0;
     QPointer<QTcpSocket> endless;
     QList<QTcpSocket*> closed;
+
+    // A head as real servers send it: 500 lines, 60 KB of them cookies.
+    static QByteArray soundAnswer()
+    {
+        QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n";
+        for (int line = 0; line < 485; ++line)
+            answer += "X-Field-" + QByteArray::number(line) + ": " + QByteArray(40, 'v') + "\r\n";
+        for (int cookie = 0; cookie < 15; ++cookie)
+            answer += "Set-Cookie: c" + QByteArray::number(cookie) + "=" + QByteArray(4000, 'k') + "; Path=/\r\n";
+        return answer + "\r\nok";
+    }
 
 private:
     void more(QTcpSocket* socket)
@@ -157,6 +179,7 @@ private slots:
         TransferWatchdog::watch(silent.data(), limits, QStringLiteral("Test"));
         QVERIFY(QTest::qWaitFor([&] { return silent->isFinished(); }, 20000));
         QCOMPARE(TransferWatchdog::errorOf(silent.data()), QNetworkReply::TimeoutError);
+        QVERIFY(QTest::qWaitFor([&] { return !access.isEndingHeadReadings(); }, 20000));
         busy.setReadBufferSize(0);
         QByteArray answer;
         QVERIFY(QTest::qWaitFor(
@@ -177,10 +200,32 @@ private slots:
     // the waiting reply to take its head when it comes.
     void answersBesideAWaitingReplyAreNotTakenForItsHead() { fileAnswersBesideAWaitingReply(6); }
 
+    // On a Qt other than the one the program was built against, Qt's private parts are left
+    // alone, with a log line, and the replies' progress counts their bodies: a file beside a
+    // waiting reply arrives whole and the waiting reply takes its head when it comes.
+    void anotherQtIsCountedByItsProgress()
+    {
+        QTemporaryDir logFolder;
+        const QString logPath = logFolder.filePath(QStringLiteral("Culvertix.log"));
+        CLogger::setOutputFileName(logPath);
+        const bool other = PeerNetworkAccess::checkQtRuntime("5.15.0-elsewhere");
+        fileAnswersBesideAWaitingReply(1);
+        const bool same = PeerNetworkAccess::checkQtRuntime(qVersion());
+        CLogger::setOutputFileName(QString());
+        QVERIFY(!other);
+        QVERIFY(same);
+        QFile file(logPath);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray raw = file.readAll();
+        const QString log = QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()), raw.size() / 2);
+        QVERIFY2(log.contains(QStringLiteral("Running on Qt 5.15.0-elsewhere, built against Qt " QT_VERSION_STR)), qPrintable(log));
+    }
+
     // A head without end beside 255 replies waiting for theirs (a map's tiles) is refused at its
-    // bound, its connection closed while the peer still sends; the others wait on, and a give-up
-    // touches nothing the process holds but the transfer's own connection: another connection to
-    // the same peer, a socket pair and a file still work.
+    // bound, its connection closed while the peer still sends; the others wait on, the next
+    // request to the peer takes a sound head of 60 KB and 500 lines, and a give-up touches
+    // nothing the process holds but the transfer's own connection: another connection to the
+    // same peer, a socket pair and a file still work.
     void anEndlessHeadBesideManyWaitingRepliesIsRefusedAtItsBound()
     {
         EndlessHeadPeer peer;
@@ -194,7 +239,7 @@ private slots:
         QTemporaryFile file;
         QVERIFY(file.open());
 
-        PeerNetworkAccess access;
+        CurlNetworkAccess access;
         const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(peer.serverPort());
         QScopedPointer<QNetworkReply> endless(access.get(QNetworkRequest(QUrl(base + QStringLiteral("endless")))));
         TransferWatchdog::watch(endless.data(), TransferLimits(), QStringLiteral("Test"));
@@ -220,6 +265,16 @@ private slots:
         QVERIFY(file.flush());
         QVERIFY(file.seek(0));
         QCOMPARE(file.readAll(), QByteArray("still mine"));
+        // Once the waiting ones are dropped (the map moved on), the next request to the peer is
+        // answered, its sound head taken whole.
+        waiting.clear();
+        QScopedPointer<QNetworkReply> sound(access.get(QNetworkRequest(QUrl(base + QStringLiteral("sound")))));
+        TransferWatchdog::watch(sound.data(), TransferLimits(), QStringLiteral("Test"));
+        QVERIFY(QTest::qWaitFor([&] { return sound->isFinished(); }, 20000));
+        QCOMPARE(TransferWatchdog::errorOf(sound.data()), QNetworkReply::NoError);
+        QCOMPARE(sound->rawHeader("X-Field-484"), QByteArray(40, 'v'));
+        QCOMPARE(sound->rawHeader("Set-Cookie").count('\n'), 14);
+        QCOMPARE(sound->readAll(), QByteArray("ok"));
         // The other connection to the peer is still the peer's to answer on.
         other.write("GET /endless HTTP/1.1\r\nHost: peer\r\n\r\n");
         QVERIFY(QTest::qWaitFor([&] { return other.bytesAvailable() > 0; }, 20000));

@@ -1,6 +1,6 @@
 #include "CurlNetworkReply.h"
 
-#include "PeerNetworkAccess.h"
+#include "CurlNetworkAccess.h"
 #include "TransferWatchdog.h"
 
 #include <QAuthenticator>
@@ -149,7 +149,7 @@ QByteArray verbOf(QNetworkAccessManager::Operation operation, const QNetworkRequ
 }
 } // namespace
 
-CurlNetworkReply::CurlNetworkReply(PeerNetworkAccess* manager, QNetworkAccessManager::Operation operation,
+CurlNetworkReply::CurlNetworkReply(CurlNetworkAccess* manager, QNetworkAccessManager::Operation operation,
                                    const QNetworkRequest& request, QIODevice* body)
     : QNetworkReply(manager)
     , m_manager(manager)
@@ -510,6 +510,8 @@ void CurlNetworkReply::deliver()
                                  categoryOf(this));
         return;
     }
+    if (sendAgainOnNewConnection())
+        return;
     if (m_result == CURLE_OK && !m_headWhole) {
         finishWith(RemoteHostClosedError, tr("Connection closed"));
     } else if (m_result == CURLE_OK) {
@@ -545,6 +547,14 @@ bool CurlNetworkReply::askForCredentials()
         return false;
     m_credentials = credentials;
     m_usedCredentials = true;
+    curl_easy_setopt(m_easy, CURLOPT_USERNAME, credentials.first.toUtf8().constData());
+    curl_easy_setopt(m_easy, CURLOPT_PASSWORD, credentials.second.toUtf8().constData());
+    curl_easy_setopt(m_easy, CURLOPT_HTTPAUTH, challenge.trimmed().toLower().startsWith("digest") ? CURLAUTH_DIGEST : CURLAUTH_BASIC);
+    return restart();
+}
+
+bool CurlNetworkReply::restart()
+{
     curl_multi_remove_handle(m_manager->multi(), m_easy);
     m_statusLine.clear();
     m_headLines.clear();
@@ -553,10 +563,23 @@ bool CurlNetworkReply::askForCredentials()
     m_status = 0;
     m_done = false;
     m_errorText[0] = 0;
-    curl_easy_setopt(m_easy, CURLOPT_USERNAME, credentials.first.toUtf8().constData());
-    curl_easy_setopt(m_easy, CURLOPT_PASSWORD, credentials.second.toUtf8().constData());
-    curl_easy_setopt(m_easy, CURLOPT_HTTPAUTH, challenge.trimmed().toLower().startsWith("digest") ? CURLAUTH_DIGEST : CURLAUTH_BASIC);
     return curl_multi_add_handle(m_manager->multi(), m_easy) == CURLM_OK;
+}
+
+// As Qt's own transport does: a request on a kept connection that the peer had closed meanwhile
+// is sent once more on a new one, where nothing of an answer came and the body can be sent again.
+bool CurlNetworkReply::sendAgainOnNewConnection()
+{
+    if (m_sentAgain || m_headBytes > 0 || m_received > 0 || !m_easy || !m_manager
+        || (m_result != CURLE_RECV_ERROR && m_result != CURLE_SEND_ERROR && m_result != CURLE_GOT_NOTHING))
+        return false;
+    long connects = 0;
+    curl_easy_getinfo(m_easy, CURLINFO_NUM_CONNECTS, &connects);
+    if (connects > 0 || (m_body && (m_body->isSequential() || !m_body->seek(m_bodyStart))))
+        return false;
+    m_sentAgain = true;
+    curl_easy_setopt(m_easy, CURLOPT_FRESH_CONNECT, 1L);
+    return restart();
 }
 
 void CurlNetworkReply::finishWith(QNetworkReply::NetworkError error, const QString& text)

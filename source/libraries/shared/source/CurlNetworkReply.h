@@ -12,9 +12,9 @@
 namespace Tovrin {
 namespace Shared {
 
-class PeerNetworkAccess;
+class CurlNetworkAccess;
 
-// One HTTP(S) transfer of a PeerNetworkAccess, carried by a libcurl easy handle in the
+// One HTTP(S) transfer of a CurlNetworkAccess, carried by a libcurl easy handle in the
 // manager's multi handle, and seen by its client as any QNetworkReply. libcurl calls back only
 // from inside the manager's drive of the multi handle, on the manager's thread: the callbacks
 // only take note, and the signals go out once the drive has returned (deliver()), where a client
@@ -29,7 +29,7 @@ public:
     // bound or libcurl's own (300 KiB in its whole head), whichever is lower.
     static const qint64 HeadBoundBytes;
 
-    CurlNetworkReply(PeerNetworkAccess* manager, QNetworkAccessManager::Operation operation,
+    CurlNetworkReply(CurlNetworkAccess* manager, QNetworkAccessManager::Operation operation,
                      const QNetworkRequest& request, QIODevice* body);
     ~CurlNetworkReply() override;
 
@@ -71,8 +71,10 @@ private:
     void resume(int what);
     void noteChange();
     bool askForCredentials();
+    bool restart();
+    bool sendAgainOnNewConnection();
 
-    QPointer<PeerNetworkAccess> m_manager;
+    QPointer<CurlNetworkAccess> m_manager;
     CURL* m_easy = nullptr;
     curl_slist* m_headers = nullptr;
     char m_errorText[CURL_ERROR_SIZE] = {};
@@ -94,6 +96,7 @@ private:
     QPair<QString, QString> m_credentials;
     curl_socket_t m_socket = CURL_SOCKET_BAD;
     bool m_proxied = false;
+    bool m_sentAgain = false;
     int m_status = 0;
 
     // Body bytes not read yet, in the chunks they came in.
