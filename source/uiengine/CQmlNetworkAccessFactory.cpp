@@ -1,18 +1,19 @@
 #include "uiengine/CQmlNetworkAccessFactory.h"
 
 #include "CLogger.h"
+#include "CurlNetworkAccess.h"
 
-#include <QNetworkAccessManager>
 #include <QNetworkRequest>
 
 using Tovrin::Logging::CLogger;
 
 namespace {
 
-class LocalOnlyNetworkAccess : public QNetworkAccessManager
+// The program's own network access, so that nothing of it would speak HTTP through Qt's transport.
+class LocalOnlyNetworkAccess : public Tovrin::Shared::CurlNetworkAccess
 {
 public:
-    using QNetworkAccessManager::QNetworkAccessManager;
+    using CurlNetworkAccess::CurlNetworkAccess;
 
 protected:
     QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request,
@@ -20,7 +21,7 @@ protected:
     {
         const QUrl url = request.url();
         if (url.isLocalFile() || url.scheme() == QLatin1String("qrc"))
-            return QNetworkAccessManager::createRequest(operation, request, outgoingData);
+            return CurlNetworkAccess::createRequest(operation, request, outgoingData);
         CLogger::logMessage(CLogger::LogLevelWarning, QStringLiteral("CulvertixApplication"),
                             QStringLiteral("Refused a network request of the QML engine"),
                             {CLogger::quoted(url.toString(QUrl::RemoveUserInfo))});

@@ -1,5 +1,6 @@
 #include <QtTest>
 
+#include "CurlNetworkAccess.h"
 #include "PeerNetworkAccess.h"
 #include "TransferWatchdog.h"
 #include "support/QmlWarningCollector.h"
@@ -8,11 +9,18 @@
 #include <QPointer>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTemporaryFile>
 
 #include "CLogger.h"
 
 #include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <memory>
+#include <vector>
+
+using Tovrin::Shared::CurlNetworkAccess;
 using Tovrin::Shared::PeerNetworkAccess;
 using Tovrin::Shared::TransferLimits;
 using Tovrin::Shared::TransferWatchdog;
@@ -63,6 +71,58 @@ private:
     qint64 m_fileBytes;
     QHash<QTcpSocket*, QByteArray> m_requests;
     QList<QTcpSocket*> m_held;
+};
+// A peer that answers /endless with header lines without end, as fast as they are taken,
+// and holds every other request unanswered.
+class EndlessHeadPeer : public QTcpServer
+{
+public:
+    EndlessHeadPeer()
+    {
+        connect(this, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket* socket = nextPendingConnection()) {
+                connect(socket, &QTcpSocket::disconnected, this, [this, socket] { closed.append(socket); });
+                connect(socket, &QTcpSocket::readyRead, socket, [this, socket] {
+                    const QByteArray request = socket->readAll();
+                    if (request.startsWith("GET /sound ")) {
+                        socket->write(soundAnswer());
+                        return;
+                    }
+                    if (!request.startsWith("GET /endless "))
+                        return;
+                    socket->write("HTTP/1.1 200 OK\r\n");
+                    connect(socket, &QTcpSocket::bytesWritten, socket, [this, socket] { more(socket); });
+                    endless = socket;
+                    more(socket);
+                });
+            }
+        });
+    }
+
+    qint64 written = 0;
+    QPointer<QTcpSocket> endless;
+    QList<QTcpSocket*> closed;
+
+    // A head as real servers send it: 500 lines, 60 KB of them cookies.
+    static QByteArray soundAnswer()
+    {
+        QByteArray answer = "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n";
+        for (int line = 0; line < 485; ++line)
+            answer += "X-Field-" + QByteArray::number(line) + ": " + QByteArray(40, 'v') + "\r\n";
+        for (int cookie = 0; cookie < 15; ++cookie)
+            answer += "Set-Cookie: c" + QByteArray::number(cookie) + "=" + QByteArray(4000, 'k') + "; Path=/\r\n";
+        return answer + "\r\nok";
+    }
+
+private:
+    void more(QTcpSocket* socket)
+    {
+        // At most 64 MiB, far past any bound, a little at a time.
+        while (socket->bytesToWrite() < 64 * 1024 && written < 64 * 1024 * 1024) {
+            const QByteArray line = "X-Line-" + QByteArray::number(written) + ": " + QByteArray(200, 'a') + "\r\n";
+            written += socket->write(line);
+        }
+    }
 };
 } // namespace
 
@@ -159,6 +219,66 @@ private slots:
         const QByteArray raw = file.readAll();
         const QString log = QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()), raw.size() / 2);
         QVERIFY2(log.contains(QStringLiteral("Running on Qt 5.15.0-elsewhere, built against Qt " QT_VERSION_STR)), qPrintable(log));
+    }
+
+    // A head without end beside 255 replies waiting for theirs (a map's tiles) is refused at its
+    // bound, its connection closed while the peer still sends; the others wait on, the next
+    // request to the peer takes a sound head of 60 KB and 500 lines, and a give-up touches
+    // nothing the process holds but the transfer's own connection: another connection to the
+    // same peer, a socket pair and a file still work.
+    void anEndlessHeadBesideManyWaitingRepliesIsRefusedAtItsBound()
+    {
+        EndlessHeadPeer peer;
+        QVERIFY(peer.listen(QHostAddress::LocalHost));
+        QTcpSocket other;
+        other.connectToHost(QHostAddress::LocalHost, peer.serverPort());
+        QVERIFY(other.waitForConnected(20000));
+        int pair[2];
+        QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM, 0, pair), 0);
+        const auto closePair = qScopeGuard([&pair] { ::close(pair[0]); ::close(pair[1]); });
+        QTemporaryFile file;
+        QVERIFY(file.open());
+
+        CurlNetworkAccess access;
+        const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(peer.serverPort());
+        QScopedPointer<QNetworkReply> endless(access.get(QNetworkRequest(QUrl(base + QStringLiteral("endless")))));
+        TransferWatchdog::watch(endless.data(), TransferLimits(), QStringLiteral("Test"));
+        std::vector<std::unique_ptr<QNetworkReply>> waiting;
+        for (int tile = 0; tile < 255; ++tile) {
+            waiting.emplace_back(access.get(QNetworkRequest(QUrl(base + QStringLiteral("tile%1").arg(tile)))));
+            TransferWatchdog::watch(waiting.back().get(), TransferLimits(), QStringLiteral("Test"));
+        }
+        QVERIFY(QTest::qWaitFor([&] { return endless->isFinished(); }, 60000));
+        QVERIFY(TransferWatchdog::refused(endless.data()));
+        QVERIFY(QTest::qWaitFor([&] { return peer.endless && peer.closed.contains(peer.endless.data()); }, 20000));
+        QVERIFY2(peer.written < TransferWatchdog::MaxHeadBytes, qPrintable(QString::number(peer.written)));
+        for (const auto& reply : waiting)
+            QVERIFY(!reply->isFinished());
+
+        QCOMPARE(other.state(), QAbstractSocket::ConnectedState);
+        QVERIFY(!peer.closed.isEmpty());
+        QCOMPARE(::write(pair[0], "p", 1), ssize_t(1));
+        char byte = 0;
+        QCOMPARE(::read(pair[1], &byte, 1), ssize_t(1));
+        QCOMPARE(byte, 'p');
+        QCOMPARE(file.write("still mine"), qint64(10));
+        QVERIFY(file.flush());
+        QVERIFY(file.seek(0));
+        QCOMPARE(file.readAll(), QByteArray("still mine"));
+        // Once the waiting ones are dropped (the map moved on), the next request to the peer is
+        // answered, its sound head taken whole.
+        waiting.clear();
+        QScopedPointer<QNetworkReply> sound(access.get(QNetworkRequest(QUrl(base + QStringLiteral("sound")))));
+        TransferWatchdog::watch(sound.data(), TransferLimits(), QStringLiteral("Test"));
+        QVERIFY(QTest::qWaitFor([&] { return sound->isFinished(); }, 20000));
+        QCOMPARE(TransferWatchdog::errorOf(sound.data()), QNetworkReply::NoError);
+        QCOMPARE(sound->rawHeader("X-Field-484"), QByteArray(40, 'v'));
+        QCOMPARE(sound->rawHeader("Set-Cookie").count('\n'), 14);
+        QCOMPARE(sound->readAll(), QByteArray("ok"));
+        // The other connection to the peer is still the peer's to answer on.
+        other.write("GET /endless HTTP/1.1\r\nHost: peer\r\n\r\n");
+        QVERIFY(QTest::qWaitFor([&] { return other.bytesAvailable() > 0; }, 20000));
+        QVERIFY(other.readAll().startsWith("HTTP/1.1 200 OK"));
     }
 
 private:

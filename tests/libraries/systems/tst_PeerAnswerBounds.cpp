@@ -30,6 +30,7 @@
 
 #include "CLogger.h"
 #include "PeerConnections.h"
+#include "CurlNetworkAccess.h"
 #include "PeerNetworkAccess.h"
 #include "TransferWatchdog.h"
 #include "support/PeakMemory.h"
@@ -239,7 +240,7 @@ private:
         if (!board.fault(route, fault))
             return QStringLiteral("peer not steered");
         if (route == QLatin1String("overlay")) {
-            QNetworkAccessManager manager;
+            Tovrin::Shared::CurlNetworkAccess manager;
             NoObjects store;
             VideoOverlay::CBrennicOverlayLayout layout;
             VideoOverlay::CBrennicOverlayUpdate update(&store, &layout, &manager);
@@ -526,13 +527,20 @@ private slots:
             runner->enqueueCommand(poll);
             QVERIFY(QTest::qWaitFor([&] { return !camera.requestsTo(QStringLiteral("alert")).isEmpty(); }, kOutcomeWaitMs));
             download.start();
-            QVERIFY(QTest::qWaitFor([&] { return !moving.isEmpty() || !finished.isEmpty(); }, kOutcomeWaitMs));
+            // Its answer coming (the transfer runs on this thread's loop): a MiB of it written.
+            const auto arrived = [&folder] {
+                qint64 bytes = 0;
+                for (const QFileInfo& info : QDir(folder.path()).entryInfoList(QDir::Files | QDir::Hidden))
+                    bytes += info.size();
+                return bytes;
+            };
+            QVERIFY(QTest::qWaitFor([&] { return arrived() >= qint64(kMiB) || !finished.isEmpty(); }, kOutcomeWaitMs));
             QVERIFY(polled.isEmpty());
             // The interface thread held up (as by drawing) until the download's connection holds
             // what its reader has not taken yet, as it does at a camera faster than the drive:
-            // more than a moment's arrival, once Qt's read buffer is full.
+            // a receive window's worth, which the thread that reads it no longer takes.
             QDeadlineTimer bound(kOutcomeWaitMs);
-            while (finished.isEmpty() && ownUnreadFrom(quint16(camera.port())) < 256 * 1024 && !bound.hasExpired())
+            while (finished.isEmpty() && ownUnreadFrom(quint16(camera.port())) < 64 * 1024 && !bound.hasExpired())
                 QThread::yieldCurrentThread();
             runner.reset();
         } else {

@@ -1,5 +1,6 @@
 #include "TransferWatchdog.h"
 
+#include "CurlNetworkReply.h"
 #include "PeerConnections.h"
 #include "PeerNetworkAccess.h"
 
@@ -93,12 +94,15 @@ void TransferWatchdog::watch(QNetworkReply* reply, const TransferLimits& limits,
     // size set before then never gets there: an answer would be taken in as fast as it comes.
     // Set again once that turn has come (whatever the reader has chosen by then), which is before
     // any of the body, asked of this thread piece by piece, can have gone out.
-    QMetaObject::invokeMethod(
-        reply, [reply] { reply->setReadBufferSize(reply->readBufferSize()); }, Qt::QueuedConnection);
+    // A reply carried by libcurl has its limit from its start and closes its own connection.
+    const bool carriedByCurl = qobject_cast<CurlNetworkReply*>(reply);
+    if (!carriedByCurl)
+        QMetaObject::invokeMethod(
+            reply, [reply] { reply->setReadBufferSize(reply->readBufferSize()); }, Qt::QueuedConnection);
     // Whoever ends the reply: the watchdog, the caller's own deadline or a cancel. A peer
     // access's own replies have theirs ended by it.
     reply->setProperty("cxLogCategory", logCategory);
-    if (!dynamic_cast<PeerNetworkAccess*>(reply->manager()))
+    if (!carriedByCurl && !dynamic_cast<PeerNetworkAccess*>(reply->manager()))
         QObject::connect(reply, &QNetworkReply::finished, reply,
                          [reply, logCategory] { PeerNetworkAccess::endHeadReading(reply, logCategory); });
     if (tickIntervalMs(limits) == 0)
@@ -199,7 +203,10 @@ TransferWatchdog::Drain TransferWatchdog::bodyDrain()
 {
     // A named host is matched by its port alone: a host name that resolves to another address
     // at every lookup (storage and content hosts do) would otherwise match no connection.
-    const qint64 unacknowledged = PeerConnections::unacknowledgedBytes(m_peerPort, m_peerAddresses);
+    // A reply carried by libcurl tells its own connection's.
+    const auto* transfer = qobject_cast<const CurlNetworkReply*>(m_reply);
+    const qint64 unacknowledged = transfer ? transfer->unacknowledgedBytes()
+                                           : PeerConnections::unacknowledgedBytes(m_peerPort, m_peerAddresses);
     if (unacknowledged < 0) {
         // The connection that carries the body cannot be seen (a proxy takes it, or the system
         // shows no send queues), and a proxy may hold all of it: the body may still be on its

@@ -9,7 +9,7 @@
 #include "CutShortMedia.h"
 #include "FilePermissions.h"
 #include "FileReplacement.h"
-#include "PeerNetworkAccess.h"
+#include "CurlNetworkAccess.h"
 
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -80,7 +80,7 @@ Tovrin::Shared::TransferLimits CHXMediaDownload::defaultTransferLimits()
 CHXMediaDownload::CHXMediaDownload(const QVector<CRemoteFileInfo>& files, const QVector<QString>& targetPaths)
     : m_files(files)
     , m_targetPaths(targetPaths)
-    , m_networkAccessManager(new Tovrin::Shared::PeerNetworkAccess())
+    , m_networkAccessManager(new Tovrin::Shared::CurlNetworkAccess())
     , m_publisher(new Tovrin::Shared::NewCopyPublisher(this))
 {
     for (const CRemoteFileInfo& file : files)

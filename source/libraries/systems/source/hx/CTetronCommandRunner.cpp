@@ -4,7 +4,7 @@
 #include "hx/CLoginCommand.h"
 
 #include "CLogger.h"
-#include "PeerNetworkAccess.h"
+#include "CurlNetworkAccess.h"
 
 #include <QCoreApplication>
 #include <QNetworkAccessManager>
@@ -24,7 +24,7 @@ void logRunner(const QString& text, const QList<QVariant>& arguments = {})
 
 CTetronCommandRunner::CTetronCommandRunner()
     : QObject(nullptr)
-    , m_networkAccessManager(new Tovrin::Shared::PeerNetworkAccess())
+    , m_networkAccessManager(new Tovrin::Shared::CurlNetworkAccess())
 {
 }
 

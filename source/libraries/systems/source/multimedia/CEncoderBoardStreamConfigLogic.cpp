@@ -5,7 +5,7 @@
 #include "multimedia/EncoderBoardUrls.h"
 
 #include "CLogger.h"
-#include "PeerNetworkAccess.h"
+#include "CurlNetworkAccess.h"
 
 #include <QMetaObject>
 #include <QNetworkAccessManager>
@@ -94,7 +94,7 @@ bool CEncoderBoardStreamConfigLogic::beginQuery()
 
 void CEncoderBoardStreamConfigLogic::createManager()
 {
-    m_manager = new Tovrin::Shared::PeerNetworkAccess();
+    m_manager = new Tovrin::Shared::CurlNetworkAccess();
     connect(m_manager, &QNetworkAccessManager::finished, this, &CEncoderBoardStreamConfigLogic::onReplyFinished);
     onManagerCreated(m_manager);
 }
