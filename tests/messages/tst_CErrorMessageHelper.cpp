@@ -162,7 +162,7 @@ private slots:
                     .startsWith("The camera sent a message on its video connection that is longer"));
         QCOMPARE(TranslationHelper::videoStreamerErrorMessage(Ulx::MultimediaTypes::StreamingError(8)), QString());
         QCOMPARE(TranslationHelper::applicationErrorMessage(ApplicationTypes::NoneError), QString());
-        QCOMPARE(takeLogLines().size(), 7);
+        QCOMPARE(takeLogLines().size(), 8);
     }
 
     void plainTextsNeverCarryCodes()
