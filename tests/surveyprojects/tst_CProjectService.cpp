@@ -255,7 +255,9 @@ private slots:
         QByteArray answer;
         QTRY_VERIFY_WITH_TIMEOUT((answer += second.readAllStandardOutput()).contains('\n'), 30000);
         QCOMPARE(answer.left(answer.indexOf('\n')), QByteArray("refused 18"));
-        QVERIFY(second.waitForFinished(30000));
+        // waitForFinished is false for a process whose end the event loop above has seen already.
+        QVERIFY(second.state() == QProcess::NotRunning || second.waitForFinished(30000));
+        QCOMPARE(second.exitStatus(), QProcess::NormalExit);
         QCOMPARE(second.exitCode(), 0);
         QCOMPARE(answer + second.readAllStandardOutput(), QByteArray("refused 18\nrename 18\ndelete 18\n"));
         QCOMPARE(folderContents(path), before);
@@ -276,7 +278,7 @@ private slots:
 
         // Killed, the holder leaves its lock file; the next opening sees no live owner.
         holder.kill();
-        QVERIFY(holder.waitForFinished(10000));
+        QVERIFY(holder.state() == QProcess::NotRunning || holder.waitForFinished(10000));
         QVERIFY(QFileInfo::exists(path + ".culvertix-project.lock"));
         m_service->loadProject(path);
         QVERIFY(loaded.wait(10000));
