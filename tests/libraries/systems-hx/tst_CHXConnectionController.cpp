@@ -319,7 +319,10 @@ private slots:
         QVERIFY(m_sim->clearLog());
         logic->poll();
         // The alert query is answered, the info query hangs: the next poll asks the alert only.
-        QTRY_VERIFY_WITH_TIMEOUT(!logic->alertQueryPending() && logic->infoQueryPending(), 10000);
+        // The info query counts as pending from its queueing on: wait until the camera has it,
+        // so the queue holds only what the next poll adds.
+        QTRY_COMPARE_WITH_TIMEOUT(m_sim->routes(), QStringList({"alert", "get"}), 10000);
+        QVERIFY(!logic->alertQueryPending() && logic->infoQueryPending());
         logic->poll();
         QVERIFY(logic->alertQueryPending());
         QCOMPARE(m_controller->runner()->queuedCommandCount(), 1);
