@@ -48,7 +48,7 @@ void CDeletionRunnable::run()
     bool ok = true;
     for (const QString& file : qAsConst(m_files)) {
         if (!isStrictlyInside(file, m_shownFolder) || !m_removeFile(file)) {
-            CLogger::logMessage(CLogger::LogLevelError, LogCategory, QStringLiteral("Could not delete file %1."),
+            CLogger::logMessage(CLogger::LogLevelError, LogCategory, QStringLiteral("Could not delete file"),
                                 {file});
             ok = false;
             break;

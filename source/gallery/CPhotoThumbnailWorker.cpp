@@ -58,7 +58,7 @@ void CPhotoThumbnailWorker::generateThumbnail(QString fileUrl)
     const QUrl url(fileUrl);
     const QImage image = url.isLocalFile() ? loadScaled(url.toLocalFile(), QSize(m_maxWidth, m_maxHeight)) : QImage();
     if (image.isNull()) {
-        CLogger::logMessage(CLogger::LogLevelWarning, LogCategory, QStringLiteral("No thumbnail for photo %1."),
+        CLogger::logMessage(CLogger::LogLevelWarning, LogCategory, QStringLiteral("No thumbnail for photo"),
                             {CLogger::quoted(fileUrl)});
         emit thumbnailCreationFailed(fileUrl);
         return;

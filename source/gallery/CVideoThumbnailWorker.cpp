@@ -147,7 +147,7 @@ void CVideoThumbnailWorker::generateThumbnail(QString fileUrl)
     const QImage image = grabFrame(fileUrl);
     gst_element_set_state(m_pipeline, GST_STATE_NULL);
     if (image.isNull()) {
-        CLogger::logMessage(CLogger::LogLevelWarning, LogCategory, QStringLiteral("No thumbnail for video %1."),
+        CLogger::logMessage(CLogger::LogLevelWarning, LogCategory, QStringLiteral("No thumbnail for video"),
                             {CLogger::quoted(fileUrl)});
         emit thumbnailCreationFailed(fileUrl);
         return;

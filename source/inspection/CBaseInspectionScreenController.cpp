@@ -17,6 +17,7 @@
 
 #include "CUlxSystemsLibrary.h"
 #include "communication/CSessionManager.h"
+#include "multimedia/CVideoStreamConfig.h"
 #include "multimedia/CVideoStreamer.h"
 
 #include <QCoreApplication>
@@ -179,6 +180,14 @@ void CBaseInspectionScreenController::onLiveVideoErrorOccurred(Ulx::MultimediaTy
     const Ulx::Communication::CSessionManager* sessions = Ulx::CUlxSystemsLibrary::sessionManager();
     if (!sessions || sessions->state() != Ulx::CommunicationTypes::ConnectionOnline)
         return;
+    // The camera restarts its stream for a mode change the operator asked for; the screen's
+    // notice says so, and the drop is no fault.
+    const Ulx::Multimedia::CVideoStreamConfig* config = Ulx::CUlxSystemsLibrary::videoStreamConfig();
+    if (config && config->configChangeInProgress()) {
+        CLogger::logMessage(CLogger::LogLevelInfo, QStringLiteral("Inspection"),
+                            QStringLiteral("A stream error during a video mode change is not told"), {int(error)});
+        return;
+    }
     if (m_toldStreamErrors.contains(error))
         return;
     m_toldStreamErrors.insert(error);

@@ -446,11 +446,15 @@ private slots:
         QVERIFY(!photo->isEnabled());
         QVERIFY(!record->isEnabled());
         shoot(QStringLiteral("zp-stream-mode-changing"));
+        // The stopped stream's connection fails as the camera restarts, as it may when the
+        // camera is quicker than the teardown: the notice says enough, no message comes.
+        emit Ulx::CUlxSystemsLibrary::videoStreamer()->errorOccurred(Ulx::MultimediaTypes::StreamingErrorConnection);
         QTRY_VERIFY_WITH_TIMEOUT(shown.size() >= 2 && !notice->isVisible(), 60000);
         QTRY_COMPARE_WITH_TIMEOUT(evaluate(QStringLiteral("liveVideo.stream.state")).toInt(), 2, 30000);
         QVERIFY(evaluate(QStringLiteral("liveVideo.config.activeResolution")).toInt() != resolution);
         QTRY_VERIFY(photo->isEnabled() && record->isEnabled());
         QVERIFY(!enabledDuringChange);
+        QVERIFY2(!messageOpen(), qPrintable(messageText()));
     }
 
     void disconnectingClosesTheScreen()
