@@ -34,6 +34,10 @@ if [ "${CX_NO_SIMULATORS:-}" != "1" ]; then
 fi
 logs="$build/simulators"
 mkdir -p "$logs"
+# The simulators import Debian's packages, installed for the system's interpreter; a python3
+# found first on PATH may be another one.
+python=/usr/bin/python3
+[ -x "$python" ] || python=$(command -v python3)
 peers=()
 listening=()
 cleanup() {
@@ -57,7 +61,7 @@ check_listening() {
     local failed=0 entry name address port log pid
     for entry in "${listening[@]}"; do
         IFS='|' read -r address port log pid name <<<"$entry"
-        if ! python3 - "$address" "$port" "$pid" <<'PY'
+        if ! "$python" - "$address" "$port" "$pid" <<'PY'
 import os, socket, sys, time
 address, port, pid = sys.argv[1], int(sys.argv[2]), int(sys.argv[3])
 deadline = time.monotonic() + 60
@@ -89,10 +93,10 @@ if [ "${CX_NO_SIMULATORS:-}" != "1" ]; then
     # The encoder boards sit beside their systems: the ZPX's web board and the Gullyrover's
     # Brennic board. The video of those two systems follows the board's mode.
     start "ZPX encoder board" 127.0.0.1 8680 "$logs/zpx-board.log" \
-        python3 "$root/tests/peers/encoder-boards/zpx_board_sim.py" --address 127.0.0.1 --port 8680 \
+        "$python" "$root/tests/peers/encoder-boards/zpx_board_sim.py" --address 127.0.0.1 --port 8680 \
         --mode-file "$logs/board-127.0.0.1.txt"
     start "Brennic encoder board" 127.0.0.3 5002 "$logs/brennic-board.log" \
-        python3 "$root/tests/peers/encoder-boards/brennic_board_sim.py" --address 127.0.0.3 --port 5002 \
+        "$python" "$root/tests/peers/encoder-boards/brennic_board_sim.py" --address 127.0.0.3 --port 5002 \
         --mode-file "$logs/board-127.0.0.3.txt"
     for system in "127.0.0.1 ZPX_1.0 V01" "127.0.0.2 ZPH_4.0 V01" "127.0.0.3 GLYRV_1.0 V01"; do
         read -r address hardware_id <<<"$system"
@@ -106,7 +110,7 @@ if [ "${CX_NO_SIMULATORS:-}" != "1" ]; then
     # real camera answers on HTTP's own port; the simulator's port is this run's setting.
     export CX_HOSELUX_HTTP_PORT="${CX_HOSELUX_HTTP_PORT:-8580}"
     start "Hoselux camera simulator" 127.0.0.1 "$CX_HOSELUX_HTTP_PORT" "$logs/camera.log" \
-        python3 "$root/tests/peers/camera-simulator/camera_sim.py" --port "$CX_HOSELUX_HTTP_PORT" \
+        "$python" "$root/tests/peers/camera-simulator/camera_sim.py" --port "$CX_HOSELUX_HTTP_PORT" \
         --media "$logs/camera-media"
 
     # The web service with a demo account (user "demo", password "demo") and two web
@@ -114,7 +118,7 @@ if [ "${CX_NO_SIMULATORS:-}" != "1" ]; then
     # run only.
     rm -rf "$logs/webservice"
     start "web-service simulator" 127.0.0.1 8600 "$logs/webservice.log" \
-        python3 "$root/tests/peers/webservice/webservice_sim.py" --port 8600 --demo "$logs/webservice"
+        "$python" "$root/tests/peers/webservice/webservice_sim.py" --port 8600 --demo "$logs/webservice"
     export CX_WEB_ROOT_URL="${CX_WEB_ROOT_URL:-http://127.0.0.1:8600/}"
 
     # The update server offers a version newer than this build, so that the check, the
@@ -133,7 +137,7 @@ if [ "${CX_NO_SIMULATORS:-}" != "1" ]; then
     printf 'Culvertix %s: the demo update of scripts/run.sh.\nIt installs nothing and replaces nothing.\n' \
         "$offered" >"$logs/demo-update.txt"
     start "update server" 127.0.0.1 8590 "$logs/update.log" \
-        python3 "$root/tests/peers/update-server/update_server.py" --port 8590 --version "$offered" \
+        "$python" "$root/tests/peers/update-server/update_server.py" --port 8590 --version "$offered" \
         --file "setup/$installer" --installer "$logs/demo-update.txt"
     export CX_UPDATE_BASE_URL="${CX_UPDATE_BASE_URL:-http://127.0.0.1:8590}"
 fi
@@ -142,9 +146,9 @@ if [ "${CX_NO_SIMULATORS:-}" != "1" ]; then
     # The manhole map takes its tiles from the local tile peer, never from the internet; its
     # address is kept in scripts/map-tiles.env.
     export CX_MAP_TILE_URL="${CX_MAP_TILE_URL:-$(sed -n 's/^CX_MAP_TILE_URL=//p' "$root/scripts/map-tiles.env")}"
-    tile_port=$(python3 -c 'import sys, urllib.parse; print(urllib.parse.urlsplit(sys.argv[1]).port or 80)' "$CX_MAP_TILE_URL")
+    tile_port=$("$python" -c 'import sys, urllib.parse; print(urllib.parse.urlsplit(sys.argv[1]).port or 80)' "$CX_MAP_TILE_URL")
     start "map tile peer" 127.0.0.1 "$tile_port" "$logs/tiles.log" \
-        python3 "$root/tests/peers/tile-server/tile_peer.py" --url "$CX_MAP_TILE_URL" --log "$logs/tiles.jsonl"
+        "$python" "$root/tests/peers/tile-server/tile_peer.py" --url "$CX_MAP_TILE_URL" --log "$logs/tiles.jsonl"
 fi
 
 check_listening || exit 1
