@@ -12,8 +12,10 @@
 #include "libraries/multimedia-gstreamer/RtspPeer.h"
 #include "libraries/multimedia-gstreamer/TestVideoSurface.h"
 #include "multimedia/CRTSPVideoRecorderLogic.h"
+#include "surveyprojects/CProjectFolderHold.h"
 
 #include <QDir>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -28,6 +30,21 @@ namespace {
 
 const int Wait = 120000;
 const int Fps = 30;
+// Set for a child that holds the project folder it names until its input ends, as another
+// running program does.
+const char HolderVariable[] = "CX_TEST_PROJECT_HOLDER";
+
+int holdProject(const QString& projectPath)
+{
+    ProjectTypes::ProjectError error = ProjectTypes::ProjectErrorNone;
+    const std::unique_ptr<CProjectFolderHold> hold = CProjectFolderHold::take(projectPath, error);
+    fputs(hold ? "held\n" : "refused\n", stdout);
+    fflush(stdout);
+    char byte = 0;
+    while (fread(&byte, 1, 1, stdin) == 1) {
+    }
+    return hold ? 0 : 1;
+}
 
 QByteArray readAll(const QString& path)
 {
@@ -127,11 +144,37 @@ private slots:
         const QByteArray stoppedBytes = readAll(stopped);
         const QByteArray headerCutBytes = readAll(headerCut);
 
+        // The same cut recording in a project another running program holds: that program may be
+        // recording into it, and repairs it itself when it opens it.
+        const QString heldProject = projects + "/Pipe 8";
+        const QString heldCopy = heldProject + "/Videos/VID_0001.mp4";
+        QVERIFY(QDir().mkpath(heldProject + "/Videos"));
+        QVERIFY(QFile::copy(killed, heldCopy));
+        const QByteArray heldBytes = readAll(heldCopy);
+        QProcess holder;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(HolderVariable), heldProject);
+        holder.setProcessEnvironment(environment);
+        holder.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        holder.start(QCoreApplication::applicationFilePath(), QStringList());
+        QByteArray told;
+        QTRY_VERIFY_WITH_TIMEOUT((told += holder.readAllStandardOutput()).contains('\n'), Wait);
+        QCOMPARE(told, QByteArray("held\n"));
+
         CRecordingRepairService service;
         QSignalSpy repaired(&service, &CRecordingRepairService::recordingRepaired);
         repair(service, projects);
         QCOMPARE(repaired.count(), 1);
         QCOMPARE(repaired.first().at(0).toString(), QDir(videos).filePath("VID_0002.mp4"));
+        QCOMPARE(readAll(heldCopy), heldBytes);
+        // Once that program has ended, the next sweep repairs it.
+        holder.closeWriteChannel();
+        QVERIFY(holder.state() == QProcess::NotRunning || holder.waitForFinished(Wait));
+        QCOMPARE(holder.exitCode(), 0);
+        repair(service, projects);
+        QCOMPARE(repaired.count(), 2);
+        QCOMPARE(repaired.last().at(0).toString(), QDir(heldProject + "/Videos").filePath("VID_0001.mp4"));
+        QCOMPARE(CRecordingRepair::inspect(heldCopy), CRecordingRepair::Whole);
         QCOMPARE(CRecordingRepair::inspect(killed), CRecordingRepair::Whole);
         QCOMPARE(readAll(stopped), stoppedBytes);
         QCOMPARE(readAll(notes), QByteArray("the operator's notes, not a video"));
@@ -176,7 +219,7 @@ private slots:
         // Once whole, a file is not repaired again.
         const QByteArray repairedBytes = readAll(killed);
         repair(service, projects);
-        QCOMPARE(repaired.count(), 1);
+        QCOMPARE(repaired.count(), 2);
         QCOMPARE(readAll(killed), repairedBytes);
     }
 
@@ -224,6 +267,9 @@ private slots:
 
 int main(int argc, char* argv[])
 {
+    const QByteArray held = qgetenv(HolderVariable);
+    if (!held.isEmpty())
+        return holdProject(QString::fromLocal8Bit(held));
     QGuiApplication app(argc, argv);
     if (RecordingChild::isChild(argc, argv))
         return RecordingChild::run(argv);
