@@ -115,6 +115,21 @@ private:
         return loaded.wait(10000);
     }
 
+    // A new project in the root with one survey; its folder's path in path.
+    SurveyProjectPtr createdWithASurvey(const char* name, QString& path, std::shared_ptr<CSurvey>& survey)
+    {
+        QSignalSpy created(m_service.get(), &CProjectService::projectCreated);
+        m_service->createProject(name, "en", ProjectTypes::DistanceUnitMetric, m_root);
+        if (!created.wait(10000))
+            return {};
+        const SurveyProjectPtr project = created.at(0).at(2).value<SurveyProjectPtr>();
+        path = created.at(0).at(1).toString();
+        survey = std::make_shared<CSurvey>();
+        if (project)
+            project->addSurvey(survey);
+        return project;
+    }
+
 private slots:
     void init()
     {
@@ -229,14 +244,10 @@ private slots:
     // the project and changes nothing in its folder. A holder that was killed holds nothing.
     void oneProgramHoldsAProjectAtATime()
     {
-        QSignalSpy created(m_service.get(), &CProjectService::projectCreated);
-        m_service->createProject("Held", "en", ProjectTypes::DistanceUnitMetric, m_root);
-        QVERIFY(created.wait(10000));
-        const SurveyProjectPtr project = created.at(0).at(2).value<SurveyProjectPtr>();
+        QString path;
+        std::shared_ptr<CSurvey> survey;
+        const SurveyProjectPtr project = createdWithASurvey("Held", path, survey);
         QVERIFY(project);
-        const QString path = created.at(0).at(1).toString();
-        auto survey = std::make_shared<CSurvey>();
-        project->addSurvey(survey);
         QSignalSpy photo(m_service.get(), &CProjectService::surveyPhotoCreated);
         m_service->createSurveyPhoto(project, survey, "a.jpg", "c", 1.0, 2.0, 3.0);
         QVERIFY(photo.wait(10000));
@@ -297,14 +308,10 @@ private slots:
     // into either folder, and whoever keeps the project current is told to close it.
     void aReplacedProjectFolderIsNotWritten()
     {
-        QSignalSpy created(m_service.get(), &CProjectService::projectCreated);
-        m_service->createProject("Moved", "en", ProjectTypes::DistanceUnitMetric, m_root);
-        QVERIFY(created.wait(10000));
-        const SurveyProjectPtr project = created.at(0).at(2).value<SurveyProjectPtr>();
+        QString path;
+        std::shared_ptr<CSurvey> survey;
+        const SurveyProjectPtr project = createdWithASurvey("Moved", path, survey);
         QVERIFY(project);
-        const QString path = created.at(0).at(1).toString();
-        auto survey = std::make_shared<CSurvey>();
-        project->addSurvey(survey);
         QVERIFY(QDir().rename(path, m_dir->path() + "/away"));
         QVERIFY(QDir().mkpath(path + "Photos"));
         QVERIFY(QFile::copy(m_dir->path() + "/away/project.xml", path + "project.xml"));
