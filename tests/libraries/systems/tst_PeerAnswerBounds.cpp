@@ -555,6 +555,104 @@ private slots:
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll() == content);
     }
+
+    // A status poll whose head comes without end, at a trickle that no bound of the head ends
+    // for minutes, its runner deleted (a session retired) while a download from the same camera
+    // runs: the deletion ends the head's connection as it returns, while the camera still sends,
+    // instead of leaving it to be read on; the download completes byte-equal.
+    void aRetiredSessionEndsItsPollsHeadAtOnce()
+    {
+        const std::shared_ptr<void> restore(nullptr, [port = m_camera->port()](void*) {
+            Ulx::Communication::setCameraHttpPort(quint16(port));
+        });
+        CameraSimulator camera;
+        QVERIFY(camera.start());
+        const QString path = QStringLiteral("/SD/DCIM/100MEDIA/MOV0003.MP4");
+        // A KiB every 5 ms at most: 5 s or more, still on its way when the runner goes.
+        const int size = int(kMiB);
+        QVERIFY(camera.addFile(QJsonObject{{QStringLiteral("path"), path}, {QStringLiteral("format"), QStringLiteral("MP4")},
+                                           {QStringLiteral("size"), size}}));
+        const QByteArray content = camera.content(path);
+        auto runner = std::make_unique<CTetronCommandRunner>();
+        auto* login = new CLoginCommand();
+        QSignalSpy loggedIn(login, &CAbstractTetronCommand::finished);
+        runner->enqueueCommand(login);
+        QVERIFY(QTest::qWaitFor([&] { return !loggedIn.isEmpty(); }, kOutcomeWaitMs));
+        const auto rule = [](const QString& fault) {
+            return QJsonArray {QJsonObject {{QStringLiteral("fault"), fault}, {QStringLiteral("count"), 1}}};
+        };
+        QVERIFY(camera.setFaults(QJsonObject {{QStringLiteral("alert"), rule(QStringLiteral("trickle-headers"))},
+                                              {QStringLiteral("file"), rule(QStringLiteral("slow"))}}));
+        QTemporaryDir folder;
+        const QString target = folder.filePath(QStringLiteral("MOV0003.MP4"));
+        CHXMediaDownload download({CRemoteFileInfo(QStringLiteral("MOV0003.MP4"), cameraFileUrl(path), QDateTime::currentDateTime(),
+                                                   size, RemoteMediaTypes::FileTypeVideo)},
+                                  {target});
+        QSignalSpy finished(&download, &CAbstractMediaDownload::finished);
+        QSignalSpy moving(&download, &CAbstractMediaDownload::currentFileProgressChanged);
+        download.start();
+        QVERIFY(QTest::qWaitFor([&] { return !moving.isEmpty() || !finished.isEmpty(); }, kOutcomeWaitMs));
+        runner->enqueueCommand(new CGetCameraAlertCommand());
+        const auto poll = [&camera] {
+            const QList<QJsonObject> polls = camera.requestsTo(QStringLiteral("alert"));
+            return polls.isEmpty() ? QJsonObject() : polls.first();
+        };
+        // Its head coming: the status line and a header line or more are out.
+        QVERIFY(QTest::qWaitFor([&] { return poll().value(QStringLiteral("sent")).toInt() > 0; }, kOutcomeWaitMs));
+        QVERIFY(finished.isEmpty());
+        runner.reset();
+        const int sentAtDeletion = poll().value(QStringLiteral("sent")).toInt();
+        // The client closed the connection, not the camera's own bounds; after the close, a
+        // line written before the camera is told (a header line is 100 bytes) and one in flight.
+        QVERIFY(QTest::qWaitFor([&] { return !poll().value(QStringLiteral("ended")).toString().isEmpty(); }, kOutcomeWaitMs));
+        QCOMPARE(poll().value(QStringLiteral("ended")).toString(), QStringLiteral("client"));
+        QVERIFY2(poll().value(QStringLiteral("sent")).toInt() <= sentAtDeletion + 2 * 100,
+                 qPrintable(QStringLiteral("%1 bytes sent at the deletion, %2 in all")
+                                .arg(sentAtDeletion)
+                                .arg(poll().value(QStringLiteral("sent")).toInt())));
+        QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty(); }, kOutcomeWaitMs));
+        QCOMPARE(download.result(), int(CHXMediaDownload::ResultCompleted));
+        QFile file(target);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == content);
+    }
+
+    // A file list without end, given up at its bound, then status polls answered with heads as
+    // large as real servers send (500 lines, 60 KB of them cookies), on the same runner and
+    // camera: each accepted, none of the list's bytes taken for theirs; the list's connection
+    // closed while the camera still sent.
+    void aSoundAnswerAfterAnEndlessListIsAccepted()
+    {
+        QVERIFY(m_camera->setFaults(QJsonObject {
+            {QStringLiteral("dir"), QJsonArray {QJsonObject {{QStringLiteral("fault"), QStringLiteral("endless")},
+                                                             {QStringLiteral("count"), 1}}}},
+            {QStringLiteral("alert"), QJsonArray {QJsonObject {{QStringLiteral("fault"), QStringLiteral("big-head")},
+                                                               {QStringLiteral("count"), -1}}}}}));
+        QVERIFY(m_camera->clearLog());
+        CTetronCommandRunner runner;
+        QStringList results;
+        const auto enqueue = [&](CAbstractTetronCommand* command) {
+            connect(command, &CAbstractTetronCommand::finished, this,
+                    [command, &results] { results.append(CAbstractTetronCommand::resultName(command->result())); });
+            runner.enqueueCommand(command);
+        };
+        enqueue(new CLoginCommand());
+        enqueue(new CGetFileInfoCommand(0, 1000000));
+        for (int poll = 0; poll < 3; ++poll)
+            enqueue(new CGetCameraAlertCommand());
+        QVERIFY(QTest::qWaitFor([&] { return results.size() == 5; }, kOutcomeWaitMs));
+        QCOMPARE(results.join(QLatin1Char(' ')), QStringLiteral("Success NetworkError Success Success Success"));
+        QString ended;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QList<QJsonObject> lists = m_camera->requestsTo(QStringLiteral("dir"));
+                ended = lists.isEmpty() ? QString() : lists.first().value(QStringLiteral("ended")).toString();
+                return !ended.isEmpty();
+            },
+            kOutcomeWaitMs));
+        QCOMPARE(ended, QStringLiteral("client"));
+        QVERIFY(m_camera->clearFaults());
+    }
 };
 
 int main(int argc, char** argv)
