@@ -13,7 +13,7 @@ passes any other shape on to its own faults:
                    request asked for
   endless-status   a status line that never ends
   endless-headers  a status line, then header lines that never end
-  trickle-headers  a status line, then a header line of 100 bytes 20 times a second, never
+  trickle-headers  a status line, then a header line of 102 bytes 20 times a second, never
                    ending
 Every shape stops after 60 seconds or 256 MiB sent, and closes the connection. Given a tally,
 send() keeps in it what it has sent ("sent", in bytes, as it goes) and, once done, who ended

@@ -458,9 +458,12 @@ private slots:
 
     // A media download from the camera beside a command given up before its head, on a manager
     // of its own to the same address and port: its connection is never ended with the command's,
-    // whether the command runner goes while the command waits (the camera went offline) or the
-    // status poll's head never ends. At loopback and, in a namespace of the test's own, behind
-    // a link of 50 Mbit/s.
+    // whether the command runner goes while the command waits (the camera went offline), the
+    // status poll's head never ends, or both: the runner goes (a session retired) while such a
+    // head trickles in, which no bound of the head would end for minutes. Then the deletion ends
+    // the head's connection as it returns, while the camera still sends, instead of leaving it
+    // to be read on. At loopback and, in a namespace of the test's own, behind a link of
+    // 50 Mbit/s.
     void aDownloadOutlivesTheGiveUpsBesideIt_data()
     {
         QTest::addColumn<QString>("giveUp");
@@ -469,6 +472,8 @@ private slots:
             const QString at = rate.isEmpty() ? QStringLiteral(", loopback") : QStringLiteral(", 50 Mbit/s");
             QTest::newRow(qPrintable(QStringLiteral("runner deleted while a command waits") + at)) << "runner deleted" << rate;
             QTest::newRow(qPrintable(QStringLiteral("status poll whose head never ends") + at)) << "endless head" << rate;
+            QTest::newRow(qPrintable(QStringLiteral("runner deleted while a head without end comes") + at))
+                << "runner deleted amid a head" << rate;
         }
     }
 
@@ -508,11 +513,13 @@ private slots:
         const auto rule = [](const QString& fault) {
             return QJsonArray {QJsonObject {{QStringLiteral("fault"), fault}, {QStringLiteral("count"), 1}}};
         };
+        const bool amidHead = giveUp == QLatin1String("runner deleted amid a head");
         if (runnerDeleted)
             QVERIFY(camera.setFaults(QJsonObject {{QStringLiteral("alert"), rule(QStringLiteral("no-answer"))}}));
         else
-            QVERIFY(camera.setFaults(QJsonObject {{QStringLiteral("alert"), rule(QStringLiteral("endless-headers"))},
-                                                  {QStringLiteral("file"), rule(QStringLiteral("slow"))}}));
+            QVERIFY(camera.setFaults(
+                QJsonObject {{QStringLiteral("alert"), rule(amidHead ? QStringLiteral("trickle-headers") : QStringLiteral("endless-headers"))},
+                             {QStringLiteral("file"), rule(QStringLiteral("slow"))}}));
 
         QTemporaryDir folder;
         const QString target = folder.filePath(QStringLiteral("MOV0002.MP4"));
@@ -547,69 +554,27 @@ private slots:
             download.start();
             QVERIFY(QTest::qWaitFor([&] { return !moving.isEmpty() || !finished.isEmpty(); }, kOutcomeWaitMs));
             runner->enqueueCommand(poll);
-            QVERIFY(QTest::qWaitFor([&] { return !polled.isEmpty(); }, kOutcomeWaitMs));
+            if (!amidHead)
+                QVERIFY(QTest::qWaitFor([&] { return !polled.isEmpty(); }, kOutcomeWaitMs));
         }
-        QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty(); }, kOutcomeWaitMs));
-        QCOMPARE(download.result(), int(CHXMediaDownload::ResultCompleted));
-        QFile file(target);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        QVERIFY(file.readAll() == content);
-    }
-
-    // A status poll whose head comes without end, at a trickle that no bound of the head ends
-    // for minutes, its runner deleted (a session retired) while a download from the same camera
-    // runs: the deletion ends the head's connection as it returns, while the camera still sends,
-    // instead of leaving it to be read on; the download completes byte-equal.
-    void aRetiredSessionEndsItsPollsHeadAtOnce()
-    {
-        const std::shared_ptr<void> restore(nullptr, [port = m_camera->port()](void*) {
-            Ulx::Communication::setCameraHttpPort(quint16(port));
-        });
-        CameraSimulator camera;
-        QVERIFY(camera.start());
-        const QString path = QStringLiteral("/SD/DCIM/100MEDIA/MOV0003.MP4");
-        // A KiB every 5 ms at most: 5 s or more, still on its way when the runner goes.
-        const int size = int(kMiB);
-        QVERIFY(camera.addFile(QJsonObject{{QStringLiteral("path"), path}, {QStringLiteral("format"), QStringLiteral("MP4")},
-                                           {QStringLiteral("size"), size}}));
-        const QByteArray content = camera.content(path);
-        auto runner = std::make_unique<CTetronCommandRunner>();
-        auto* login = new CLoginCommand();
-        QSignalSpy loggedIn(login, &CAbstractTetronCommand::finished);
-        runner->enqueueCommand(login);
-        QVERIFY(QTest::qWaitFor([&] { return !loggedIn.isEmpty(); }, kOutcomeWaitMs));
-        const auto rule = [](const QString& fault) {
-            return QJsonArray {QJsonObject {{QStringLiteral("fault"), fault}, {QStringLiteral("count"), 1}}};
-        };
-        QVERIFY(camera.setFaults(QJsonObject {{QStringLiteral("alert"), rule(QStringLiteral("trickle-headers"))},
-                                              {QStringLiteral("file"), rule(QStringLiteral("slow"))}}));
-        QTemporaryDir folder;
-        const QString target = folder.filePath(QStringLiteral("MOV0003.MP4"));
-        CHXMediaDownload download({CRemoteFileInfo(QStringLiteral("MOV0003.MP4"), cameraFileUrl(path), QDateTime::currentDateTime(),
-                                                   size, RemoteMediaTypes::FileTypeVideo)},
-                                  {target});
-        QSignalSpy finished(&download, &CAbstractMediaDownload::finished);
-        QSignalSpy moving(&download, &CAbstractMediaDownload::currentFileProgressChanged);
-        download.start();
-        QVERIFY(QTest::qWaitFor([&] { return !moving.isEmpty() || !finished.isEmpty(); }, kOutcomeWaitMs));
-        runner->enqueueCommand(new CGetCameraAlertCommand());
-        const auto poll = [&camera] {
-            const QList<QJsonObject> polls = camera.requestsTo(QStringLiteral("alert"));
-            return polls.isEmpty() ? QJsonObject() : polls.first();
-        };
-        // Its head coming: the status line and a header line or more are out.
-        QVERIFY(QTest::qWaitFor([&] { return poll().value(QStringLiteral("sent")).toInt() > 0; }, kOutcomeWaitMs));
-        QVERIFY(finished.isEmpty());
-        runner.reset();
-        const int sentAtDeletion = poll().value(QStringLiteral("sent")).toInt();
-        // The client closed the connection, not the camera's own bounds; after the close, a
-        // line written before the camera is told (a header line is 100 bytes) and one in flight.
-        QVERIFY(QTest::qWaitFor([&] { return !poll().value(QStringLiteral("ended")).toString().isEmpty(); }, kOutcomeWaitMs));
-        QCOMPARE(poll().value(QStringLiteral("ended")).toString(), QStringLiteral("client"));
-        QVERIFY2(poll().value(QStringLiteral("sent")).toInt() <= sentAtDeletion + 2 * 100,
-                 qPrintable(QStringLiteral("%1 bytes sent at the deletion, %2 in all")
-                                .arg(sentAtDeletion)
-                                .arg(poll().value(QStringLiteral("sent")).toInt())));
+        if (amidHead) {
+            const auto head = [&camera] {
+                const QList<QJsonObject> polls = camera.requestsTo(QStringLiteral("alert"));
+                return polls.isEmpty() ? QJsonObject() : polls.first();
+            };
+            QVERIFY(QTest::qWaitFor([&] { return head().value(QStringLiteral("sent")).toInt() > 0; }, kOutcomeWaitMs));
+            QVERIFY(finished.isEmpty());
+            runner.reset();
+            // Closed by the client, not by the camera's own bounds, and nothing sent after the
+            // deletion returned but a line written before the camera is told of the close and
+            // one in flight (a line is 102 bytes).
+            const int sentAtDeletion = head().value(QStringLiteral("sent")).toInt();
+            QVERIFY(QTest::qWaitFor([&] { return !head().value(QStringLiteral("ended")).toString().isEmpty(); }, kOutcomeWaitMs));
+            QCOMPARE(head().value(QStringLiteral("ended")).toString(), QStringLiteral("client"));
+            const int sent = head().value(QStringLiteral("sent")).toInt();
+            QVERIFY2(sent <= sentAtDeletion + 2 * 102,
+                     qPrintable(QStringLiteral("%1 bytes sent at the deletion, %2 in all").arg(sentAtDeletion).arg(sent)));
+        }
         QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty(); }, kOutcomeWaitMs));
         QCOMPARE(download.result(), int(CHXMediaDownload::ResultCompleted));
         QFile file(target);
