@@ -13,7 +13,11 @@ passes any other shape on to its own faults:
                    request asked for
   endless-status   a status line that never ends
   endless-headers  a status line, then header lines that never end
-Every shape stops after 60 seconds or 256 MiB sent, and closes the connection.
+  trickle-headers  a status line, then a header line of 102 bytes 20 times a second, never
+                   ending
+Every shape stops after 60 seconds or 256 MiB sent, and closes the connection. Given a tally,
+send() keeps in it what it has sent ("sent", in bytes, as it goes) and, once done, who ended
+it ("ended": "client" when the client closed the connection, "bounds" when the bounds did).
 
 The command link (python3 hostile_answers.py --link SHAPE [--port N]): listens on 127.0.0.1,
 prints "READY <port>", and sends every client, as fast as it reads, within the same bounds,
@@ -38,7 +42,7 @@ MAX_BYTES = 256 * 1024 * 1024
 BLOCK = b"x" * 65536
 
 HTTP_SHAPES = ("endless", "endless-length", "endless-close", "trickle", "gzip-bomb", "endless-status",
-               "endless-headers")
+               "endless-headers", "trickle-headers")
 HEADER_LINES = b"X-Filler: " + b"x" * 90 + b"\r\n"
 HEADER_BLOCK = HEADER_LINES * (65536 // len(HEADER_LINES))
 _BOMB = []
@@ -55,21 +59,24 @@ def gzip_bomb():
     return _BOMB[0]
 
 
-def _pump(write, piece, pause=0.0):
+def _pump(write, piece, pause=0.0, tally=None):
     """Writes the piece again and again until the bounds or the client end it."""
     deadline = time.monotonic() + MAX_SECONDS
-    sent = 0
+    tally = {} if tally is None else tally
+    tally["sent"] = 0
+    ended = "bounds"
     try:
-        while time.monotonic() < deadline and sent < MAX_BYTES:
+        while time.monotonic() < deadline and tally["sent"] < MAX_BYTES:
             write(piece)
-            sent += len(piece)
+            tally["sent"] += len(piece)
             if pause:
                 time.sleep(pause)
     except OSError:
-        pass
+        ended = "client"
+    tally["ended"] = ended
 
 
-def send(handler, shape, content_type="text/plain"):
+def send(handler, shape, content_type="text/plain", tally=None):
     """Answers the handler's request with the shape; False when the shape is none of these."""
     if shape not in HTTP_SHAPES:
         return False
@@ -79,25 +86,28 @@ def send(handler, shape, content_type="text/plain"):
     try:
         if shape == "endless-status":
             wfile.write(b"HTTP/1.1 200 ")
-            _pump(wfile.write, BLOCK)
-        elif shape == "endless-headers":
+            _pump(wfile.write, BLOCK, tally=tally)
+        elif shape in ("endless-headers", "trickle-headers"):
             wfile.write(b"HTTP/1.1 200 OK\r\n")
-            _pump(wfile.write, HEADER_BLOCK)
+            if shape == "trickle-headers":
+                _pump(wfile.write, HEADER_LINES, 0.05, tally)
+            else:
+                _pump(wfile.write, HEADER_BLOCK, tally=tally)
         elif shape == "gzip-bomb":
             body = gzip_bomb()
             wfile.write((head + "Content-Encoding: gzip\r\nContent-Length: %d\r\n\r\n" % len(body)).encode())
             wfile.write(body)
         elif shape == "endless-length":
             wfile.write((head + "Content-Length: %d\r\n\r\n" % (1 << 30)).encode())
-            _pump(wfile.write, BLOCK)
+            _pump(wfile.write, BLOCK, tally=tally)
         elif shape == "endless-close":
             wfile.write((head + "\r\n").encode())
-            _pump(wfile.write, BLOCK)
+            _pump(wfile.write, BLOCK, tally=tally)
         else:
             wfile.write((head + "Transfer-Encoding: chunked\r\n\r\n").encode())
             piece = b"0123456789abcdef" if shape == "trickle" else BLOCK
             chunk = b"%x\r\n" % len(piece) + piece + b"\r\n"
-            _pump(wfile.write, chunk, 0.05 if shape == "trickle" else 0.0)
+            _pump(wfile.write, chunk, 0.05 if shape == "trickle" else 0.0, tally)
         wfile.flush()
     except OSError:
         pass

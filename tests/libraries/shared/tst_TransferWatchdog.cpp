@@ -13,10 +13,12 @@
 
 #include "CLogger.h"
 
+#include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <memory>
 #include <vector>
 
@@ -117,11 +119,15 @@ public:
 private:
     void more(QTcpSocket* socket)
     {
-        // At most 64 MiB, far past any bound, a little at a time.
-        while (socket->bytesToWrite() < 64 * 1024 && written < 64 * 1024 * 1024) {
-            const QByteArray line = "X-Line-" + QByteArray::number(written) + ": " + QByteArray(200, 'a') + "\r\n";
-            written += socket->write(line);
+        // At most 64 MiB a connection, far past any bound, a little at a time.
+        qint64 own = socket->property("written").toLongLong();
+        while (socket->bytesToWrite() < 64 * 1024 && own < 64 * 1024 * 1024) {
+            const QByteArray line = "X-Line-" + QByteArray::number(own) + ": " + QByteArray(200, 'a') + "\r\n";
+            const qint64 sent = socket->write(line);
+            own += sent;
+            written += sent;
         }
+        socket->setProperty("written", own);
     }
 };
 } // namespace
@@ -279,6 +285,70 @@ private slots:
         other.write("GET /endless HTTP/1.1\r\nHost: peer\r\n\r\n");
         QVERIFY(QTest::qWaitFor([&] { return other.bytesAvailable() > 0; }, 20000));
         QVERIFY(other.readAll().startsWith("HTTP/1.1 200 OK"));
+    }
+
+    // Many give-ups (heads without end refused) touch nothing the process holds but their own
+    // connections: a TCP connection to another port, a file at its position, and socket pairs,
+    // one opened after each give-up on the lowest free descriptor, the one the give-up let go
+    // of, still carry what is written through them.
+    void giveUpsTouchNoOtherDescriptor()
+    {
+        EndlessHeadPeer peer;
+        QVERIFY(peer.listen(QHostAddress::LocalHost));
+        QTcpServer elsewhere;
+        QVERIFY(elsewhere.listen(QHostAddress::LocalHost));
+        QTcpSocket near;
+        near.connectToHost(QHostAddress::LocalHost, elsewhere.serverPort());
+        QVERIFY(near.waitForConnected(20000));
+        QVERIFY(QTest::qWaitFor([&] { return elsewhere.hasPendingConnections(); }, 20000));
+        QScopedPointer<QTcpSocket> far(elsewhere.nextPendingConnection());
+        QTemporaryFile file;
+        QVERIFY(file.open());
+        QCOMPARE(file.write("0123456789"), qint64(10));
+        QVERIFY(file.flush());
+        const int held = ::open(QFile::encodeName(file.fileName()).constData(), O_RDONLY | O_CLOEXEC);
+        QVERIFY(held >= 0);
+        const auto closeFile = qScopeGuard([held] { ::close(held); });
+        QCOMPARE(::lseek(held, 4, SEEK_SET), off_t(4));
+        std::vector<std::array<int, 2>> pairs;
+        const auto closePairs = qScopeGuard([&pairs] {
+            for (const auto& pair : pairs) {
+                ::close(pair[0]);
+                ::close(pair[1]);
+            }
+        });
+
+        CurlNetworkAccess access;
+        const QUrl endlessUrl(QStringLiteral("http://127.0.0.1:%1/endless").arg(peer.serverPort()));
+        for (int giveUp = 0; giveUp < 32; ++giveUp) {
+            QScopedPointer<QNetworkReply> endless(access.get(QNetworkRequest(endlessUrl)));
+            TransferWatchdog::watch(endless.data(), TransferLimits(), QStringLiteral("Test"));
+            QVERIFY(QTest::qWaitFor([&] { return endless->isFinished(); }, 60000));
+            QVERIFY(TransferWatchdog::refused(endless.data()));
+            QVERIFY(QTest::qWaitFor([&] { return peer.endless && peer.closed.contains(peer.endless.data()); }, 20000));
+            std::array<int, 2> pair {};
+            QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, pair.data()), 0);
+            pairs.push_back(pair);
+        }
+
+        for (const auto& pair : pairs) {
+            char byte = 0;
+            QCOMPARE(::write(pair[0], "p", 1), ssize_t(1));
+            QCOMPARE(::read(pair[1], &byte, 1), ssize_t(1));
+            QCOMPARE(byte, 'p');
+            QCOMPARE(::write(pair[1], "q", 1), ssize_t(1));
+            QCOMPARE(::read(pair[0], &byte, 1), ssize_t(1));
+            QCOMPARE(byte, 'q');
+        }
+        near.write("n");
+        QVERIFY(QTest::qWaitFor([&] { return far->bytesAvailable() > 0; }, 20000));
+        QCOMPARE(far->readAll(), QByteArray("n"));
+        far->write("f");
+        QVERIFY(QTest::qWaitFor([&] { return near.bytesAvailable() > 0; }, 20000));
+        QCOMPARE(near.readAll(), QByteArray("f"));
+        char rest[8] = {};
+        QCOMPARE(::read(held, rest, sizeof rest), ssize_t(6));
+        QCOMPARE(QByteArray(rest, 6), QByteArray("456789"));
     }
 
 private:

@@ -458,9 +458,12 @@ private slots:
 
     // A media download from the camera beside a command given up before its head, on a manager
     // of its own to the same address and port: its connection is never ended with the command's,
-    // whether the command runner goes while the command waits (the camera went offline) or the
-    // status poll's head never ends. At loopback and, in a namespace of the test's own, behind
-    // a link of 50 Mbit/s.
+    // whether the command runner goes while the command waits (the camera went offline), the
+    // status poll's head never ends, or both: the runner goes (a session retired) while such a
+    // head trickles in, which no bound of the head would end for minutes. Then the deletion ends
+    // the head's connection as it returns, while the camera still sends, instead of leaving it
+    // to be read on. At loopback and, in a namespace of the test's own, behind a link of
+    // 50 Mbit/s.
     void aDownloadOutlivesTheGiveUpsBesideIt_data()
     {
         QTest::addColumn<QString>("giveUp");
@@ -469,6 +472,8 @@ private slots:
             const QString at = rate.isEmpty() ? QStringLiteral(", loopback") : QStringLiteral(", 50 Mbit/s");
             QTest::newRow(qPrintable(QStringLiteral("runner deleted while a command waits") + at)) << "runner deleted" << rate;
             QTest::newRow(qPrintable(QStringLiteral("status poll whose head never ends") + at)) << "endless head" << rate;
+            QTest::newRow(qPrintable(QStringLiteral("runner deleted while a head without end comes") + at))
+                << "runner deleted amid a head" << rate;
         }
     }
 
@@ -508,11 +513,13 @@ private slots:
         const auto rule = [](const QString& fault) {
             return QJsonArray {QJsonObject {{QStringLiteral("fault"), fault}, {QStringLiteral("count"), 1}}};
         };
+        const bool amidHead = giveUp == QLatin1String("runner deleted amid a head");
         if (runnerDeleted)
             QVERIFY(camera.setFaults(QJsonObject {{QStringLiteral("alert"), rule(QStringLiteral("no-answer"))}}));
         else
-            QVERIFY(camera.setFaults(QJsonObject {{QStringLiteral("alert"), rule(QStringLiteral("endless-headers"))},
-                                                  {QStringLiteral("file"), rule(QStringLiteral("slow"))}}));
+            QVERIFY(camera.setFaults(
+                QJsonObject {{QStringLiteral("alert"), rule(amidHead ? QStringLiteral("trickle-headers") : QStringLiteral("endless-headers"))},
+                             {QStringLiteral("file"), rule(QStringLiteral("slow"))}}));
 
         QTemporaryDir folder;
         const QString target = folder.filePath(QStringLiteral("MOV0002.MP4"));
@@ -547,13 +554,69 @@ private slots:
             download.start();
             QVERIFY(QTest::qWaitFor([&] { return !moving.isEmpty() || !finished.isEmpty(); }, kOutcomeWaitMs));
             runner->enqueueCommand(poll);
-            QVERIFY(QTest::qWaitFor([&] { return !polled.isEmpty(); }, kOutcomeWaitMs));
+            if (!amidHead)
+                QVERIFY(QTest::qWaitFor([&] { return !polled.isEmpty(); }, kOutcomeWaitMs));
+        }
+        if (amidHead) {
+            const auto head = [&camera] {
+                const QList<QJsonObject> polls = camera.requestsTo(QStringLiteral("alert"));
+                return polls.isEmpty() ? QJsonObject() : polls.first();
+            };
+            QVERIFY(QTest::qWaitFor([&] { return head().value(QStringLiteral("sent")).toInt() > 0; }, kOutcomeWaitMs));
+            QVERIFY(finished.isEmpty());
+            runner.reset();
+            // Closed by the client, not by the camera's own bounds, and nothing sent after the
+            // deletion returned but a line written before the camera is told of the close and
+            // one in flight (a line is 102 bytes).
+            const int sentAtDeletion = head().value(QStringLiteral("sent")).toInt();
+            QVERIFY(QTest::qWaitFor([&] { return !head().value(QStringLiteral("ended")).toString().isEmpty(); }, kOutcomeWaitMs));
+            QCOMPARE(head().value(QStringLiteral("ended")).toString(), QStringLiteral("client"));
+            const int sent = head().value(QStringLiteral("sent")).toInt();
+            QVERIFY2(sent <= sentAtDeletion + 2 * 102,
+                     qPrintable(QStringLiteral("%1 bytes sent at the deletion, %2 in all").arg(sentAtDeletion).arg(sent)));
         }
         QVERIFY(QTest::qWaitFor([&] { return !finished.isEmpty(); }, kOutcomeWaitMs));
         QCOMPARE(download.result(), int(CHXMediaDownload::ResultCompleted));
         QFile file(target);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QVERIFY(file.readAll() == content);
+    }
+
+    // A file list without end, given up at its bound, then status polls answered with heads as
+    // large as real servers send (500 lines, 60 KB of them cookies), on the same runner and
+    // camera: each accepted, none of the list's bytes taken for theirs; the list's connection
+    // closed while the camera still sent.
+    void aSoundAnswerAfterAnEndlessListIsAccepted()
+    {
+        QVERIFY(m_camera->setFaults(QJsonObject {
+            {QStringLiteral("dir"), QJsonArray {QJsonObject {{QStringLiteral("fault"), QStringLiteral("endless")},
+                                                             {QStringLiteral("count"), 1}}}},
+            {QStringLiteral("alert"), QJsonArray {QJsonObject {{QStringLiteral("fault"), QStringLiteral("big-head")},
+                                                               {QStringLiteral("count"), -1}}}}}));
+        QVERIFY(m_camera->clearLog());
+        CTetronCommandRunner runner;
+        QStringList results;
+        const auto enqueue = [&](CAbstractTetronCommand* command) {
+            connect(command, &CAbstractTetronCommand::finished, this,
+                    [command, &results] { results.append(CAbstractTetronCommand::resultName(command->result())); });
+            runner.enqueueCommand(command);
+        };
+        enqueue(new CLoginCommand());
+        enqueue(new CGetFileInfoCommand(0, 1000000));
+        for (int poll = 0; poll < 3; ++poll)
+            enqueue(new CGetCameraAlertCommand());
+        QVERIFY(QTest::qWaitFor([&] { return results.size() == 5; }, kOutcomeWaitMs));
+        QCOMPARE(results.join(QLatin1Char(' ')), QStringLiteral("Success NetworkError Success Success Success"));
+        QString ended;
+        QVERIFY(QTest::qWaitFor(
+            [&] {
+                const QList<QJsonObject> lists = m_camera->requestsTo(QStringLiteral("dir"));
+                ended = lists.isEmpty() ? QString() : lists.first().value(QStringLiteral("ended")).toString();
+                return !ended.isEmpty();
+            },
+            kOutcomeWaitMs));
+        QCOMPARE(ended, QStringLiteral("client"));
+        QVERIFY(m_camera->clearFaults());
     }
 };
 

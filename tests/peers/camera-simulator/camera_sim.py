@@ -12,7 +12,9 @@ resolutions, recording, alert bits, free space, files) can be read and changed t
 "/__sim/..." control routes, and faults can be injected per route:
 
   POST /__sim/faults   {"<route>": [{"fault": "<name>", "count": <n, -1 = always>}], ...}
-  GET  /__sim/log      the requests seen so far (JSON list)
+  GET  /__sim/log      the requests seen so far (JSON list); one answered with an answer without
+                       end also tells what of it went out ("sent") and, once done, who ended it
+                       ("ended": "client" when the client closed the connection, else "bounds")
   GET  /__sim/state    the camera state (JSON)
   POST /__sim/state    merge JSON into the camera state
   POST /__sim/files    {"path": ..., "format": "jpeg"|"MP4"|..., "size": n, "time": "...",
@@ -35,7 +37,9 @@ at the file's end is; bare-416: the same without a Content-Range), range-page (a
 answered with 200 and a short error page), range-tail (a Range is answered with 200 and the
 bytes from the asked offset on), status:<n> (the status line becomes n), raw:<text> (the whole body),
 the answers without end of hostile_answers.py beside this folder (endless, endless-length,
-endless-close, trickle, gzip-bomb), on "dir" nested (a list whose elements nest 3 million
+endless-close, trickle, gzip-bomb, endless-status, endless-headers, trickle-headers), big-head
+(a sound answer whose head is as large as real servers send: 500 lines, 60 KB of them
+cookies), on "dir" nested (a list whose elements nest 3 million
 deep) and on "thumb" pixel-bomb (a JPEG that claims 20000 x 20000 pixels);
 transport faults combine with "+", for example "slow+ignore-range". Of a file, instead:
 endless-page (a 404 page in chunks, as fast as it is read, that never ends), trickle (the file
@@ -223,6 +227,9 @@ class Handler(BaseHTTPRequestHandler):
     # wait for the client's delayed acknowledgement of the head, some 40 ms on every answer.
     disable_nagle_algorithm = True
 
+    # The log entry of the request being answered.
+    entry = None
+
     def log_message(self, fmt, *args):  # quiet
         pass
 
@@ -248,7 +255,7 @@ class Handler(BaseHTTPRequestHandler):
             body = body.encode("utf-8")
         names = set(fault.split("+")) if fault else set()
         for name in names:
-            if hostile_answers.send(self, name, content_type):
+            if hostile_answers.send(self, name, content_type, self.entry):
                 return
         if "no-answer" in names:
             deadline = time.time() + 30
@@ -272,6 +279,11 @@ class Handler(BaseHTTPRequestHandler):
             self.send_header("Content-Length", str(len(body)))
         for key, value in (headers or {}).items():
             self.send_header(key, value)
+        if "big-head" in names:
+            for line in range(485):
+                self.send_header("X-Field-%d" % line, "v" * 40)
+            for cookie in range(15):
+                self.send_header("Set-Cookie", "c%d=%s; Path=/" % (cookie, "k" * 4000))
         self.end_headers()
         try:
             if "close-mid-body" in names:
@@ -329,7 +341,7 @@ class Handler(BaseHTTPRequestHandler):
             body = fault.split(":", 1)[1] + "\n" + "\n".join(lines[1:]) + "\n"
         elif fault and fault.startswith("raw:"):
             body = fault.split(":", 1)[1]
-        transport = ("no-answer", "close-mid-body", "slow", "404") + hostile_answers.HTTP_SHAPES
+        transport = ("no-answer", "close-mid-body", "slow", "404", "big-head") + hostile_answers.HTTP_SHAPES
         passed = fault in transport or (fault or "").startswith("cut:")
         self.send_body(200, body, fault=fault if passed else None)
 
@@ -343,7 +355,9 @@ class Handler(BaseHTTPRequestHandler):
 
     def record(self, route, parsed):
         entry = {"route": route, "path": parsed.path, "query": parsed.query,
-                 "range": self.headers.get("Range", ""), "cookie": self.headers.get("Cookie", "")}
+                 "range": self.headers.get("Range", ""), "cookie": self.headers.get("Cookie", ""),
+                 "sent": 0, "ended": ""}
+        self.entry = entry
         with self.camera.lock:
             self.camera.log.append(entry)
 
