@@ -81,6 +81,9 @@ void CRVQInspectionScreenController::onVideoRecorderStateChanged()
     switch (recorder->state()) {
     case MultimediaTypes::RecordingStopped:
         m_recordingEnded = true;
+        // Taken now: the file of a discarded recording may still be on disk until the recorder's
+        // worker removes it, after the project has long had its record.
+        m_recordingDiscarded = recorder->isDiscarded();
         dropRecordOfMissingVideo();
         emit videoRecordingStopped();
         break;
@@ -91,6 +94,7 @@ void CRVQInspectionScreenController::onVideoRecorderStateChanged()
         m_recordingSurvey = runtime ? runtime->currentSurvey() : SurveyPtr();
         m_recordingVideo.reset();
         m_recordingEnded = false;
+        m_recordingDiscarded = false;
         handleVideoRecordingStarted(m_recordingFilePath);
         break;
     }
@@ -135,7 +139,7 @@ void CRVQInspectionScreenController::dropRecordOfMissingVideo()
     const SurveyVideoPtr video = std::exchange(m_recordingVideo, SurveyVideoPtr());
     // A recording that ended before its first picture leaves no file: its survey record would
     // point at nothing.
-    if (QFile::exists(m_recordingFilePath))
+    if (!m_recordingDiscarded && QFile::exists(m_recordingFilePath))
         return;
     CProjectService* projects = services().projectService;
     if (!projects)

@@ -52,6 +52,7 @@ private:
     SurveyPtr m_recordingSurvey;
     SurveyVideoPtr m_recordingVideo;
     bool m_recordingEnded = false;
+    bool m_recordingDiscarded = false;
     // The removal of a record whose recording left no file; its own id, so that the base's
     // pending request is not replaced.
     uint m_removalTaskId = 0;

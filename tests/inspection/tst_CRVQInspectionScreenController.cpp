@@ -19,6 +19,8 @@
 #include "CRTSPVideoStreamerLogic.h"
 #include "CUlxSystemsLibrary.h"
 #include "CUlxSystemsLibraryPrivate.h"
+#include "CH264VideoRecordingPipeline.h"
+#include "multimedia/CRTSPVideoRecorderLogic.h"
 #include "multimedia/CVideoRecorder.h"
 #include "multimedia/CVideoStreamer.h"
 #include "systemcontrol/CSystemCapsStorage.h"
@@ -221,6 +223,28 @@ void tst_CRVQInspectionScreenController::recordingsLandInTheSurveyAndFailedOnesL
     QTRY_VERIFY_WITH_TIMEOUT(applied.count() == 2 && stopped.count() == 3, kStreamWait);
     QCOMPARE(errors.at(1).at(0).toString(),
         TranslationHelper::videoRecorderErrorMessage(MultimediaTypes::RecordingErrorFileAccess));
+
+    // Discarded while its file is on disk: the recorder's worker has opened the file and is held
+    // before it removes it, so the record goes on what the recorder told, not on the disk.
+    const QString discarded = videosFolder + "VID_0004.mp4";
+    Multimedia::CRTSPVideoStreamerLogic* streamerLogic = CUlxSystemsLibraryPrivate::instance()->videoStreamerLogic();
+    Multimedia::CRTSPVideoRecorderLogic* recorderLogic = CUlxSystemsLibraryPrivate::instance()->videoRecorderLogic();
+    controller.startVideoRecording(discarded);
+    streamerLogic->setBufferProcessor(nullptr); // no picture reaches it
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo::exists(discarded), kStreamWait);
+    auto* element = GST_ELEMENT(gst_object_ref(recorderLogic->recordingPipeline()->pipelineElement()));
+    GST_STATE_LOCK(element);
+    controller.stopVideoRecording();
+    QCOMPARE(stopped.count(), 4);
+    const bool dropped = QTest::qWaitFor([&] { return applied.count() == 3; }, kStreamWait);
+    const bool stillHeld = GStreamer::CH264VideoRecordingPipeline::recordingsInto(discarded) > 0;
+    GST_STATE_UNLOCK(element);
+    gst_object_unref(element);
+    QVERIFY(dropped);
+    QVERIFY(stillHeld);
+    QTRY_COMPARE_WITH_TIMEOUT(GStreamer::CH264VideoRecordingPipeline::recordingsInto(discarded), 0, kStreamWait);
+    QVERIFY(!QFileInfo::exists(discarded));
+    QCOMPARE(started.count(), 4);
 
     const SurveyProjectPtr stored = fixture.reload();
     QVERIFY(stored);

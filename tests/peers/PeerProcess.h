@@ -1,7 +1,9 @@
 #pragma once
 
 // A simulator program run for one test: started with its arguments, ready once it printed
-// "READY <port>" (waited for with a bound), stopped with terminate and then kill.
+// "READY <port>", stopped with terminate and then kill. The wait for readiness ends on that
+// line or on the program's end (its errors are forwarded to the test's output); the bound
+// behind it is a last resort against a hung program, far beyond what a loaded machine takes.
 //
 // A peer that never answers makes a test fail fast instead of waiting the full bound in every
 // test function: a program that did not get ready once is not waited for again in the same
@@ -9,6 +11,7 @@
 // not asked again; its callers get the failure at once.
 
 #include <QByteArray>
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QSet>
 #include <QString>
@@ -18,10 +21,12 @@
 class PeerProcess
 {
 public:
+    static constexpr int HungPeerBound = 180000;
+
     ~PeerProcess() { stop(); }
 
-    // Returns the port the peer listens on, or 0 when it did not get ready in time.
-    int start(const QString& program, const QStringList& arguments, int timeoutMs = 20000)
+    // Returns the port the peer listens on, or 0 when it ended or hung before it was ready.
+    int start(const QString& program, const QStringList& arguments, int timeoutMs = HungPeerBound)
     {
         m_answering = false;
         const QString key = program + QLatin1Char(' ') + arguments.value(0);
@@ -68,18 +73,35 @@ public:
 private:
     int startAndWait(const QString& program, const QStringList& arguments, int timeoutMs)
     {
+        const QDeadlineTimer deadline(timeoutMs);
         m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         m_process.start(program, arguments);
-        if (!m_process.waitForStarted(10000))
+        if (!m_process.waitForStarted(int(deadline.remainingTime()))) {
+            qWarning("%s did not start: %s", qPrintable(program), qPrintable(m_process.errorString()));
             return 0;
-        QByteArray line;
-        for (int waited = 0; waited < timeoutMs && !line.contains('\n'); waited += 200) {
-            if (!m_process.waitForReadyRead(200) && m_process.state() != QProcess::Running)
-                return 0;
-            line += m_process.readAllStandardOutput();
         }
-        if (!line.startsWith("READY "))
+        QByteArray line;
+        while (!line.contains('\n')) {
+            const bool more = m_process.waitForReadyRead(int(deadline.remainingTime()));
+            line += m_process.readAllStandardOutput();
+            if (line.contains('\n'))
+                break;
+            if (m_process.state() != QProcess::Running) {
+                qWarning("%s %s ended before it was ready (exit code %d); its errors are above",
+                         qPrintable(program), qPrintable(arguments.value(0)), m_process.exitCode());
+                return 0;
+            }
+            if (!more && deadline.hasExpired()) {
+                qWarning("%s %s hung: not ready after %d ms", qPrintable(program), qPrintable(arguments.value(0)),
+                         timeoutMs);
+                return 0;
+            }
+        }
+        if (!line.startsWith("READY ")) {
+            qWarning("%s %s printed no READY line: %s", qPrintable(program), qPrintable(arguments.value(0)),
+                     line.left(200).constData());
             return 0;
+        }
         const int port = line.mid(6, line.indexOf('\n') - 6).trimmed().toInt();
         return port > 0 ? port : 0;
     }

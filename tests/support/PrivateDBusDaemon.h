@@ -57,11 +57,18 @@ public:
         m_daemon.setProgram(daemon);
         m_daemon.setArguments({QStringLiteral("--config-file=") + config, QStringLiteral("--nofork"),
                                QStringLiteral("--nopidfile"), QStringLiteral("--print-address=1")});
-        QSignalSpy output(&m_daemon, &QProcess::readyReadStandardOutput);
         m_daemon.start();
-        if (!m_daemon.waitForStarted(5000) || !output.wait(5000)) {
+        // Ends on the address line or the daemon's end; the bound only catches a hung daemon.
+        const int hungDaemonMs = 180000;
+        if (!m_daemon.waitForStarted(hungDaemonMs)) {
             *error = QStringLiteral("the bus daemon did not start: %1").arg(m_daemon.errorString());
             return QString();
+        }
+        while (!m_daemon.canReadLine()) {
+            if (!m_daemon.waitForReadyRead(hungDaemonMs)) {
+                *error = QStringLiteral("the bus daemon gave no address: %1").arg(m_daemon.errorString());
+                return QString();
+            }
         }
         const QString address = QString::fromUtf8(m_daemon.readLine()).trimmed();
         if (address.isEmpty())

@@ -696,10 +696,16 @@ void tst_SoftwareUpdate::cancelsReturnToIdleAndLeaveTheFolderAsBefore()
     QCOMPARE(states(stateSpy), QList<int>{UpdateService::Idle});
     QVERIFY(errorSpy.isEmpty());
     QCOMPARE(folderEntries(m_downloads.path()), QStringList{QStringLiteral("mine.txt")});
-    // Late replies of the aborted requests change nothing.
-    QTest::qWait(200);
-    QCOMPARE(m_service->updateState(), UpdateService::Idle);
+    // Late replies of the aborted requests change nothing: a whole new check, from its request
+    // to its answer, is all that moves the service meanwhile.
+    progress.clear();
+    checkUntilIdleOrAvailable();
+    QCOMPARE(states(stateSpy), (QList<int>{UpdateService::Idle, UpdateService::CheckInProgress,
+                                           UpdateService::UpdateAvailable}));
+    QVERIFY(progress.isEmpty());
+    QVERIFY(notAvailable.isEmpty());
     QVERIFY(errorSpy.isEmpty());
+    QCOMPARE(folderEntries(m_downloads.path()), QStringList{QStringLiteral("mine.txt")});
 }
 
 // The sync before the installer takes its name waits on the disk, which on a memory card takes

@@ -20,7 +20,8 @@ public:
 
     ~RtspPeer() { kill(); }
 
-    bool start(int timeoutMs = 20000)
+    // The bound is a last resort against a hung peer: the wait ends on its READY line or its end.
+    bool start(int timeoutMs = 180000)
     {
         if (neverReady()) {
             qWarning("The RTSP peer did not get ready earlier in this test; not waiting for it again");

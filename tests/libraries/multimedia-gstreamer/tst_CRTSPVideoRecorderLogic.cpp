@@ -209,8 +209,9 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!recorder.recordingPipeline()->isChangingState(), FirstFrameWait);
         QVERIFY(!QFileInfo::exists(fileName));
 
-        // Nothing comes back later, and the next recording works.
-        QVERIFY(!errors.wait(500) || errors.count() == 1);
+        // Nothing comes back later: the worker posted its last report before it ended.
+        QCoreApplication::sendPostedEvents();
+        QCOMPARE(errors.count(), 1);
         QCOMPARE(recorder.state(), MultimediaTypes::RecordingStopped);
         QVERIFY(!QFileInfo::exists(fileName));
     }

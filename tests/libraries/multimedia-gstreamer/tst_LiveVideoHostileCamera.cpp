@@ -14,6 +14,7 @@
 
 #include "support/PeakMemory.h"
 
+#include <QSemaphore>
 #include <QSignalSpy>
 #include <QTimer>
 #include <QtTest>
@@ -56,6 +57,30 @@ void failReadAtTheCut(QtMsgType type, const QMessageLogContext& context, const Q
                                   Q_ARG(uint, GST_RESOURCE_ERROR), Q_ARG(int, GST_RESOURCE_ERROR_READ),
                                   Q_ARG(QString, QStringLiteral("Could not read from resource.")));
 }
+
+// Holds the pipelines' teardown thread in its own release until the gate opens: what is
+// retired after it waits in line, so nothing of their stop has begun.
+class TeardownHold : public Ulx::GStreamer::CAbstractPipeline
+{
+public:
+    TeardownHold(QSemaphore& entered, QSemaphore& gate)
+        : m_entered(entered)
+        , m_gate(gate)
+    {
+    }
+    ~TeardownHold() override
+    {
+        m_entered.release();
+        m_gate.tryAcquire(1, Wait); // a test that failed before opening it
+    }
+
+protected:
+    bool prepareStateChange(GstState) override { return false; }
+
+private:
+    QSemaphore& m_entered;
+    QSemaphore& m_gate;
+};
 
 } // namespace
 
@@ -257,6 +282,8 @@ private slots:
 
     // Streamers go (the program ends) while the camera holds their starts: the destructors
     // return without waiting for the sources, whose stops end by their bound off this thread.
+    // The teardown thread is held meanwhile, so the destructors return with every stop still
+    // to come, and the stops then end by the cut alone.
     void destroyingHeldStreamersReturnsAtOnce()
     {
         PeerProcess peer;
@@ -277,8 +304,14 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(connections(), streams, Wait);
         // The camera now sends nothing more: only the stops' cut ends the reading.
         QCOMPARE(::kill(pid_t(peer.processId()), SIGSTOP), 0);
+        QSemaphore teardownHeld;
+        QSemaphore teardownGate;
+        Ulx::GStreamer::CAbstractPipeline::retire(new TeardownHold(teardownHeld, teardownGate));
+        QVERIFY(teardownHeld.tryAcquire(1, Wait));
         logics.clear();
-        QCOMPARE(connections(), streams);
+        const int leftAtReturn = connections();
+        teardownGate.release();
+        QCOMPARE(leftAtReturn, streams);
         QTRY_COMPARE_WITH_TIMEOUT(connections(), 0, Wait);
         ::kill(pid_t(peer.processId()), SIGCONT);
     }

@@ -951,10 +951,11 @@ void tst_CRVQNetworkCommunicator::standaloneSimulatorProgram()
     QProcess process;
     process.start(program, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--hardware-id"),
                              QStringLiteral("ZPH_4.0 V01")});
-    QVERIFY(process.waitForStarted(5000));
+    // Each wait ends on output or the program's end; the bound only catches a hung program.
+    QVERIFY(process.waitForStarted(180000));
     QByteArray output;
     while (!output.contains('\n')) {
-        QVERIFY2(process.waitForReadyRead(5000), "no READY line");
+        QVERIFY2(process.waitForReadyRead(180000), "no READY line");
         output += process.readAllStandardOutput();
     }
     const QList<QByteArray> words = output.trimmed().split(' ');

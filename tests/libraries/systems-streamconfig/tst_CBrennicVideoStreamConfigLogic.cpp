@@ -210,7 +210,14 @@ private slots:
         m_logic->reset();
         QCOMPARE(m_logic->activeConfig(), MultimediaTypes::VideoConfigInvalid);
         QVERIFY(!m_logic->configChangeInProgress());
-        QTest::qWait(2500); // past the pause the logic would have waited
+        // A timer of the same length started after the logic's is due after it, whatever the
+        // load: once it has fired, the logic's pause would have ended.
+        QTimer pastThePause;
+        pastThePause.setTimerType(Qt::PreciseTimer);
+        pastThePause.setSingleShot(true);
+        QSignalSpy pauseOver(&pastThePause, &QTimer::timeout);
+        pastThePause.start(2000);
+        QVERIFY(pauseOver.wait(kStreamWait));
         QCOMPARE(m_stream.state(), MultimediaTypes::StreamingStopped);
         QCOMPARE(m_board->requestsTo(QStringLiteral("version")).size(), 1);
     }

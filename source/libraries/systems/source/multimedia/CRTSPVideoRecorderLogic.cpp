@@ -65,6 +65,7 @@ void CRTSPVideoRecorderLogic::start()
         return;
     setState(MultimediaTypes::RecordingStarting);
     m_errorReported = false;
+    m_discarded = false;
     if (m_pipeline) {
         if (m_streamerLogic)
             m_streamerLogic->setBufferProcessor(nullptr);
@@ -140,6 +141,7 @@ void CRTSPVideoRecorderLogic::discardEmptyRecording()
     m_finishTimer.stop();
     const QString fileName = m_pipeline->fileName();
     m_pipeline->discard();
+    m_discarded = true;
     CLogger::logMessage(CLogger::LogLevelWarning, LogCategory, "Recording ended before the first key frame",
                         { fileName });
     m_stopwatch.stop();

@@ -37,6 +37,9 @@ public:
     void setFileName(const QString& fileName);
     // Milliseconds since the recording started, paused time included; 0 when stopped.
     int duration() const { return m_stopwatch.elapsed(); }
+    // Whether the last recording was thrown away for want of a picture. Its file is removed on
+    // the recording pipelines' worker, so it may still be on disk when the state is Stopped.
+    bool isDiscarded() const { return m_discarded; }
 
     void start();
     void stop();
@@ -75,6 +78,7 @@ private:
     int m_finishTimeout = DefaultFinishTimeout;
     Ulx::MultimediaTypes::RecordingState m_state = Ulx::MultimediaTypes::RecordingStopped;
     bool m_errorReported = false;
+    bool m_discarded = false;
 };
 
 } // namespace Multimedia

@@ -74,5 +74,11 @@ int CVideoRecorder::duration() const
     return recorderLogic ? recorderLogic->duration() : 0;
 }
 
+bool CVideoRecorder::isDiscarded() const
+{
+    CRTSPVideoRecorderLogic* recorderLogic = logic();
+    return recorderLogic && recorderLogic->isDiscarded();
+}
+
 } // namespace Multimedia
 } // namespace Ulx

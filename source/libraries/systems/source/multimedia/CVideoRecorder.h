@@ -30,6 +30,9 @@ public:
     void setFileName(const QString& fileName);
     // Milliseconds, paused time included.
     int duration() const;
+    // Whether the last recording was thrown away before its first picture: it leaves no file,
+    // though its removal may still be pending when the state turns to stopped.
+    bool isDiscarded() const;
 
 signals:
     void stateChanged();
