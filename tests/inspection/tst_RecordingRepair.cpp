@@ -94,12 +94,22 @@ private:
         return recording.finishBlocking(30000);
     }
 
+    // The service tells from its worker thread, possibly before a spy's wait() would begin:
+    // queued to this thread, the answer is seen only inside the loop below.
     static void repair(CRecordingRepairService& service, const QString& projectsFolder)
     {
-        QSignalSpy checked(&service, &CRecordingRepairService::projectsChecked);
+        QEventLoop loop;
+        QStringList checked;
+        QObject::connect(&service, &CRecordingRepairService::projectsChecked, &loop,
+                         [&](const QString& folder) {
+                             checked << folder;
+                             loop.quit();
+                         },
+                         Qt::QueuedConnection);
+        QTimer::singleShot(Wait, &loop, &QEventLoop::quit);
         service.repairProjectsUnder(projectsFolder);
-        QVERIFY(checked.wait(Wait));
-        QCOMPARE(checked.first().at(0).toString(), projectsFolder);
+        loop.exec();
+        QCOMPARE(checked, QStringList{ projectsFolder });
     }
 
 private slots:
