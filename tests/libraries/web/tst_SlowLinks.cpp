@@ -116,9 +116,9 @@ private slots:
         Tovrin::Shared::ApplicationUrls::setRootUrl(m_outageService.rootUrl());
     }
 
-    // Header lines without end at 30 Mbit/s, faster than Qt takes a plain-HTTP head in: given
-    // up at the head's time (shortened here), the connection's reading ended at once, and the
-    // process's peak bounded.
+    // Header lines without end at 30 Mbit/s: refused at libcurl's bound on a head (300 KiB)
+    // well within the head's time (shortened here), the connection's reading ended at once, and
+    // the process's peak bounded.
     void anEndlessHeadIsEndedAtItsGiveUp()
     {
         if (!PeakMemory::resetPeak() || PeakMemory::peakBytes() <= 0)
@@ -143,7 +143,7 @@ private slots:
         std::unique_ptr<UserProjectsRequestHandle> list(communicator.queryUserProjects());
         QSignalSpy finished(list.get(), &UserProjectsRequestHandle::requestFinished);
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
-        QCOMPARE(finished.first().at(1).value<Error>(), ErrorTimeOut);
+        QCOMPARE(finished.first().at(1).value<Error>(), ErrorInvalidReply);
         QVERIFY(QTest::qWaitFor([&service] { return PeakMemory::unreadBytesFrom(service.port()) == 0; }, 60000));
         const qint64 grown = PeakMemory::peakBytes() - before;
         qInfo("peak %lld KiB above the start", grown / 1024);
