@@ -4,8 +4,8 @@
 // outage of 60 s that breaks in the middle of the upload's body, all complete, while a peer that
 // never answers and one that trickles at 160 B/s are given up; an upload whose link breaks while
 // its connection is being made is sent again once the storage has reset that connection. Needs
-// root (a network namespace, tc with htb and u32); the flows run side by side and take about four
-// and a half minutes in all.
+// root (a network namespace, tc with htb, u32 and mirred, an ifb device); the flows run side by
+// side and take about four and a half minutes in all.
 
 #include "WebTestSupport.h"
 
