@@ -22,7 +22,7 @@
 
 #include "CLogger.h"
 #include "TransferWatchdog.h"
-#include "PeerNetworkAccess.h"
+#include "CurlNetworkAccess.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -157,7 +157,7 @@ void CMediaViewScreenController::setPhotoSource(const QUrl& source)
 void CMediaViewScreenController::fetchCameraPhoto(const QUrl& url)
 {
     if (!m_network)
-        m_network = new Tovrin::Shared::PeerNetworkAccess(this);
+        m_network = new Tovrin::Shared::CurlNetworkAccess(this);
     QNetworkRequest request(url);
     Ulx::Communication::askForStoredAnswer(&request);
     m_photoReply = m_network->get(request);

@@ -7,7 +7,7 @@
 #include "CLogger.h"
 #include "FilePermissions.h"
 #include "FileReplacement.h"
-#include "PeerNetworkAccess.h"
+#include "CurlNetworkAccess.h"
 
 #include <QAuthenticator>
 #include <QDir>
@@ -205,7 +205,7 @@ void SoftwareUpdater::createNetworkAccessManager()
 {
     if (m_networkAccessManager)
         m_networkAccessManager->deleteLater();
-    m_networkAccessManager = new Tovrin::Shared::PeerNetworkAccess(this);
+    m_networkAccessManager = new Tovrin::Shared::CurlNetworkAccess(this);
     connect(m_networkAccessManager, &QNetworkAccessManager::authenticationRequired, this,
             &SoftwareUpdater::onNetworkAuthenticationRequired);
 }

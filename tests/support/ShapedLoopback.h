@@ -4,6 +4,12 @@
 // caller makes it before any thread starts): packets of a real link's size, and for each port a
 // link of its own with its rate and a modem's queue (htb classes, u32 filters) that can break
 // for a while. Each call returns the reason it failed, empty on success.
+//
+// The queues are not on the loopback's own way out but on a block (ifb) that everything the
+// loopback receives is redirected to: what a full queue drops is lost on the way, as at a modem,
+// and its sender's kernel never hears of it. One that heard of it would act as no peer of a real
+// link does: a listener whose SYN-ACK, sent again, does not fit in the queue forgets the
+// half-made connection at once, and resets the client's ACK that comes late through the queue.
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -25,15 +31,27 @@ inline QString runTool(const QString& name, const QStringList& arguments)
     return QString();
 }
 
+// The device whose queues are the links.
+inline QString linkDevice()
+{
+    return QStringLiteral("cxlinks");
+}
+
 // The loopback up, in packets of 1500 bytes, with a fast link for every port not shaped.
 inline QString setUp()
 {
+    const QString links = linkDevice();
     const QList<QPair<QString, QStringList>> commands{
         {QStringLiteral("ip"), {"link", "set", "lo", "up"}},
         {QStringLiteral("ip"), {"link", "set", "lo", "mtu", "1500"}},
         {QStringLiteral("ip"), {"link", "set", "dev", "lo", "gso_max_size", "1500"}},
-        {QStringLiteral("tc"), {"qdisc", "add", "dev", "lo", "root", "handle", "1:", "htb", "default", "99"}},
-        {QStringLiteral("tc"), {"class", "add", "dev", "lo", "parent", "1:", "classid", "1:99", "htb", "rate", "10gbit"}}};
+        {QStringLiteral("ip"), {"link", "add", links, "type", "ifb"}},
+        {QStringLiteral("ip"), {"link", "set", links, "up"}},
+        {QStringLiteral("tc"), {"qdisc", "add", "dev", "lo", "handle", "ffff:", "ingress"}},
+        {QStringLiteral("tc"), {"filter", "add", "dev", "lo", "parent", "ffff:", "protocol", "all", "u32", "match", "u32", "0", "0",
+                                "action", "mirred", "egress", "redirect", "dev", links}},
+        {QStringLiteral("tc"), {"qdisc", "add", "dev", links, "root", "handle", "1:", "htb", "default", "99"}},
+        {QStringLiteral("tc"), {"class", "add", "dev", links, "parent", "1:", "classid", "1:99", "htb", "rate", "10gbit"}}};
     for (const auto& command : commands) {
         const QString error = runTool(command.first, command.second);
         if (!error.isEmpty())
@@ -47,12 +65,12 @@ inline QString shapePort(quint16 port, int classNumber, const QString& rate, int
 {
     const QString id = QStringLiteral("1:%1").arg(classNumber);
     const QList<QStringList> commands{
-        {"class", "add", "dev", "lo", "parent", "1:", "classid", id, "htb", "rate", rate, "ceil", rate, "quantum", "1514"},
-        {"qdisc", "add", "dev", "lo", "parent", id, "handle", QStringLiteral("%1:").arg(classNumber), "pfifo", "limit",
+        {"class", "add", "dev", linkDevice(), "parent", "1:", "classid", id, "htb", "rate", rate, "ceil", rate, "quantum", "1514"},
+        {"qdisc", "add", "dev", linkDevice(), "parent", id, "handle", QStringLiteral("%1:").arg(classNumber), "pfifo", "limit",
          QString::number(queuePackets)},
-        {"filter", "add", "dev", "lo", "parent", "1:", "protocol", "ip", "prio", "1", "u32", "match", "ip", "dport",
+        {"filter", "add", "dev", linkDevice(), "parent", "1:", "protocol", "ip", "prio", "1", "u32", "match", "ip", "dport",
          QString::number(port), "0xffff", "flowid", id},
-        {"filter", "add", "dev", "lo", "parent", "1:", "protocol", "ip", "prio", "1", "u32", "match", "ip", "sport",
+        {"filter", "add", "dev", linkDevice(), "parent", "1:", "protocol", "ip", "prio", "1", "u32", "match", "ip", "sport",
          QString::number(port), "0xffff", "flowid", id}};
     for (const QStringList& command : commands) {
         const QString error = runTool(QStringLiteral("tc"), command);
@@ -70,9 +88,9 @@ inline QString setOutage(int classNumber, bool out, const QString& rate, int que
     const QString id = QStringLiteral("1:%1").arg(classNumber);
     const QString handle = QStringLiteral("%1:").arg(classNumber);
     const QString classRate = out ? QStringLiteral("8bit") : rate;
-    const QStringList classChange{"class", "change", "dev", "lo", "parent", "1:", "classid", id, "htb", "rate", classRate, "ceil",
+    const QStringList classChange{"class", "change", "dev", linkDevice(), "parent", "1:", "classid", id, "htb", "rate", classRate, "ceil",
                                   classRate, "quantum", "1514"};
-    const QStringList queue{"qdisc", "replace", "dev", "lo", "parent", id, "handle", handle, "pfifo", "limit",
+    const QStringList queue{"qdisc", "replace", "dev", linkDevice(), "parent", id, "handle", handle, "pfifo", "limit",
                             out ? QStringLiteral("1000000") : QString::number(queuePackets)};
     QString error = runTool(QStringLiteral("tc"), out ? classChange : queue);
     if (error.isEmpty())
@@ -88,11 +106,11 @@ inline QString breakAfterSyn(quint16 port, int classNumber)
 {
     const QString id = QStringLiteral("1:%1").arg(classNumber);
     const QList<QStringList> commands{
-        {"class", "add", "dev", "lo", "parent", "1:", "classid", id, "htb", "rate", "10gbit"},
+        {"class", "add", "dev", linkDevice(), "parent", "1:", "classid", id, "htb", "rate", "10gbit"},
         // A queue of no packets: every one is dropped.
-        {"qdisc", "add", "dev", "lo", "parent", id, "handle", QStringLiteral("%1:").arg(classNumber), "pfifo", "limit", "0"},
+        {"qdisc", "add", "dev", linkDevice(), "parent", id, "handle", QStringLiteral("%1:").arg(classNumber), "pfifo", "limit", "0"},
         // The TCP flags of a header without IP options, SYN clear.
-        {"filter", "add", "dev", "lo", "parent", "1:", "protocol", "ip", "prio", "2", "u32", "match", "ip", "dport",
+        {"filter", "add", "dev", linkDevice(), "parent", "1:", "protocol", "ip", "prio", "2", "u32", "match", "ip", "dport",
          QString::number(port), "0xffff", "match", "u8", "0x05", "0x0f", "at", "0", "match", "u8", "0x00", "0x02", "at", "33",
          "flowid", id}};
     for (const QStringList& command : commands) {
@@ -106,7 +124,7 @@ inline QString breakAfterSyn(quint16 port, int classNumber)
 // What the client sends from clientPort to the port goes by the fast link, ahead of any other rule.
 inline QString passFrom(quint16 port, quint16 clientPort)
 {
-    return runTool(QStringLiteral("tc"), {"filter", "add", "dev", "lo", "parent", "1:", "protocol", "ip", "prio", "1", "u32", "match",
+    return runTool(QStringLiteral("tc"), {"filter", "add", "dev", linkDevice(), "parent", "1:", "protocol", "ip", "prio", "1", "u32", "match",
                                           "ip", "dport", QString::number(port), "0xffff", "match", "ip", "sport",
                                           QString::number(clientPort), "0xffff", "flowid", "1:99"});
 }

@@ -12,7 +12,7 @@
 
 #include "AWSPutRequestHandle.h"
 #include "LoginResponse.h"
-#include "PeerNetworkAccess.h"
+#include "CurlNetworkAccess.h"
 #include "PlainRequestHandles.h"
 #include "StorageResponses.h"
 #include "TovrinWebLibrary.h"
@@ -197,7 +197,7 @@ private:
                                fault(QStringLiteral("projects"), {{QStringLiteral("hold"), true}})}));
         std::unique_ptr<UserProjectsRequestHandle> held(communicator.queryUserProjects());
         QSignalSpy heldFinished(held.get(), &UserProjectsRequestHandle::requestFinished);
-        Tovrin::Shared::PeerNetworkAccess access;
+        Tovrin::Shared::CurlNetworkAccess access;
         QNetworkReply* body = access.get(QNetworkRequest(QUrl(sim.rootUrl() + QStringLiteral("tovrinservice/api/Status/Get"))));
         const auto dropBody = qScopeGuard([body] { TransferWatchdog::drop(body); });
         TransferWatchdog::watch(body, Tovrin::Shared::TransferLimits(), QStringLiteral("Test"));
@@ -272,12 +272,13 @@ private slots:
         QTest::newRow("installer, endless 302 page") << QStringLiteral("installer") << withStatus({}, 302) << int(UpdateErrorDownload);
         QTest::newRow("media file, endless 404 page") << QStringLiteral("storage_get") << withStatus(endless, 404) << int(ErrorNetwork);
         QTest::newRow("project list, endless") << QStringLiteral("projects") << endless << int(ErrorInvalidReply);
-        // Given up at its head time, shortened here.
+        // Refused at libcurl's bound on a head line (100 KiB) or a whole head (300 KiB), before
+        // its head time, shortened here, has passed.
         QJsonObject head = endless;
         head.insert(QStringLiteral("head"), QStringLiteral("status"));
-        QTest::newRow("project list, status line without end") << QStringLiteral("projects") << head << int(ErrorTimeOut);
+        QTest::newRow("project list, status line without end") << QStringLiteral("projects") << head << int(ErrorInvalidReply);
         head.insert(QStringLiteral("head"), QStringLiteral("lines"));
-        QTest::newRow("project list, header lines without end") << QStringLiteral("projects") << head << int(ErrorTimeOut);
+        QTest::newRow("project list, header lines without end") << QStringLiteral("projects") << head << int(ErrorInvalidReply);
         QTest::newRow("server status, endless") << QStringLiteral("server_status") << endless << int(ErrorInvalidReply);
         // Qt's own limit on what it takes in ahead of the reader misses a request with a body
         // unless set once the request has started.

@@ -1,7 +1,7 @@
 #include <QtTest>
 
 #include "CurlNetworkAccess.h"
-#include "PeerNetworkAccess.h"
+#include "CurlNetworkAccess.h"
 #include "TransferWatchdog.h"
 #include "support/QmlWarningCollector.h"
 
@@ -23,7 +23,7 @@
 #include <vector>
 
 using Tovrin::Shared::CurlNetworkAccess;
-using Tovrin::Shared::PeerNetworkAccess;
+using Tovrin::Shared::CurlNetworkAccess;
 using Tovrin::Shared::TransferLimits;
 using Tovrin::Shared::TransferWatchdog;
 
@@ -149,7 +149,7 @@ private slots:
         QVERIFY(gone.listen(QHostAddress::LocalHost));
         const QUrl url(QStringLiteral("http://127.0.0.1:%1/tile.png").arg(gone.serverPort()));
         gone.close();
-        PeerNetworkAccess access;
+        CurlNetworkAccess access;
         QPointer<QNetworkReply> reply = access.get(QNetworkRequest(url));
         bool droppedBeforeItsEnd = false;
         connect(reply, &QNetworkReply::errorOccurred, this, [&] {
@@ -177,7 +177,7 @@ private slots:
         busy.write("GET /file HTTP/1.1\r\nHost: peer\r\n\r\n");
         // Looked at on its own socket only: the system's tables hold every other process's too.
         QVERIFY(QTest::qWaitFor([&] { return unreadBytes(busy) > 0; }, 20000));
-        PeerNetworkAccess access;
+        CurlNetworkAccess access;
         const QUrl silentUrl(QStringLiteral("http://127.0.0.1:%1/silent").arg(peer.serverPort()));
         QScopedPointer<QNetworkReply> silent(access.get(QNetworkRequest(silentUrl)));
         TransferLimits limits;
@@ -185,7 +185,6 @@ private slots:
         TransferWatchdog::watch(silent.data(), limits, QStringLiteral("Test"));
         QVERIFY(QTest::qWaitFor([&] { return silent->isFinished(); }, 20000));
         QCOMPARE(TransferWatchdog::errorOf(silent.data()), QNetworkReply::TimeoutError);
-        QVERIFY(QTest::qWaitFor([&] { return !access.isEndingHeadReadings(); }, 20000));
         busy.setReadBufferSize(0);
         QByteArray answer;
         QVERIFY(QTest::qWaitFor(
@@ -205,27 +204,6 @@ private slots:
     // larger than any head, one after another, each ended between two looks or amid one, leave
     // the waiting reply to take its head when it comes.
     void answersBesideAWaitingReplyAreNotTakenForItsHead() { fileAnswersBesideAWaitingReply(6); }
-
-    // On a Qt other than the one the program was built against, Qt's private parts are left
-    // alone, with a log line, and the replies' progress counts their bodies: a file beside a
-    // waiting reply arrives whole and the waiting reply takes its head when it comes.
-    void anotherQtIsCountedByItsProgress()
-    {
-        QTemporaryDir logFolder;
-        const QString logPath = logFolder.filePath(QStringLiteral("Culvertix.log"));
-        CLogger::setOutputFileName(logPath);
-        const bool other = PeerNetworkAccess::checkQtRuntime("5.15.0-elsewhere");
-        fileAnswersBesideAWaitingReply(1);
-        const bool same = PeerNetworkAccess::checkQtRuntime(qVersion());
-        CLogger::setOutputFileName(QString());
-        QVERIFY(!other);
-        QVERIFY(same);
-        QFile file(logPath);
-        QVERIFY(file.open(QIODevice::ReadOnly));
-        const QByteArray raw = file.readAll();
-        const QString log = QString::fromUtf16(reinterpret_cast<const char16_t*>(raw.constData()), raw.size() / 2);
-        QVERIFY2(log.contains(QStringLiteral("Running on Qt 5.15.0-elsewhere, built against Qt " QT_VERSION_STR)), qPrintable(log));
-    }
 
     // A head without end beside 255 replies waiting for theirs (a map's tiles) is refused at its
     // bound, its connection closed while the peer still sends; the others wait on, the next
@@ -357,7 +335,7 @@ private:
         const qint64 fileBytes = 24 * 1024 * 1024;
         FileAndSilencePeer peer(fileBytes);
         QVERIFY(peer.listen(QHostAddress::LocalHost));
-        PeerNetworkAccess access;
+        CurlNetworkAccess access;
         const QString base = QStringLiteral("http://127.0.0.1:%1/").arg(peer.serverPort());
         QScopedPointer<QNetworkReply> waiting(access.get(QNetworkRequest(QUrl(base + QStringLiteral("later")))));
         TransferWatchdog::watch(waiting.data(), TransferLimits(), QStringLiteral("Test"));

@@ -31,7 +31,6 @@
 #include "CLogger.h"
 #include "PeerConnections.h"
 #include "CurlNetworkAccess.h"
-#include "PeerNetworkAccess.h"
 #include "TransferWatchdog.h"
 #include "support/PeakMemory.h"
 #include "support/ShapedLoopback.h"
@@ -403,7 +402,7 @@ private slots:
         QVERIFY(PeakMemory::resetPeak());
         const qint64 before = PeakMemory::residentBytes();
         {
-            Tovrin::Shared::PeerNetworkAccess access;
+            Tovrin::Shared::CurlNetworkAccess access;
             const QUrl version(QStringLiteral("http://127.0.0.1:%1/api/version").arg(m_brennic->port()));
             std::unique_ptr<QNetworkReply> reply(access.get(QNetworkRequest(version)));
             // Held up until the connection has brought more than the process may grow by, or

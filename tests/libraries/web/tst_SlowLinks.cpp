@@ -4,8 +4,8 @@
 // outage of 60 s that breaks in the middle of the upload's body, all complete, while a peer that
 // never answers and one that trickles at 160 B/s are given up; an upload whose link breaks while
 // its connection is being made is sent again once the storage has reset that connection. Needs
-// root (a network namespace, tc with htb and u32); the flows run side by side and take about four
-// and a half minutes in all.
+// root (a network namespace, tc with htb, u32 and mirred, an ifb device); the flows run side by
+// side and take about four and a half minutes in all.
 
 #include "WebTestSupport.h"
 
@@ -116,9 +116,9 @@ private slots:
         Tovrin::Shared::ApplicationUrls::setRootUrl(m_outageService.rootUrl());
     }
 
-    // Header lines without end at 30 Mbit/s, faster than Qt takes a plain-HTTP head in: given
-    // up at the head's time (shortened here), the connection's reading ended at once, and the
-    // process's peak bounded.
+    // Header lines without end at 30 Mbit/s: refused at libcurl's bound on a head (300 KiB)
+    // well within the head's time (shortened here), the connection's reading ended at once, and
+    // the process's peak bounded.
     void anEndlessHeadIsEndedAtItsGiveUp()
     {
         if (!PeakMemory::resetPeak() || PeakMemory::peakBytes() <= 0)
@@ -143,7 +143,7 @@ private slots:
         std::unique_ptr<UserProjectsRequestHandle> list(communicator.queryUserProjects());
         QSignalSpy finished(list.get(), &UserProjectsRequestHandle::requestFinished);
         QTRY_COMPARE_WITH_TIMEOUT(finished.count(), 1, 60000);
-        QCOMPARE(finished.first().at(1).value<Error>(), ErrorTimeOut);
+        QCOMPARE(finished.first().at(1).value<Error>(), ErrorInvalidReply);
         QVERIFY(QTest::qWaitFor([&service] { return PeakMemory::unreadBytesFrom(service.port()) == 0; }, 60000));
         const qint64 grown = PeakMemory::peakBytes() - before;
         qInfo("peak %lld KiB above the start", grown / 1024);

@@ -30,6 +30,8 @@ CurlNetworkAccess::CurlNetworkAccess(QObject* parent)
     curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlNetworkAccess::onTimer);
     curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
     curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, ConnectionsPerPeer);
+    // A child, so that it moves with the manager to the thread that drives it.
+    m_timer.setParent(this);
     m_timer.setSingleShot(true);
     connect(&m_timer, &QTimer::timeout, this, [this] { drive(); });
 }

@@ -15,8 +15,8 @@ namespace Shared {
 class CurlNetworkReply;
 
 // A network access whose HTTP(S) is carried by libcurl's multi interface instead of Qt's own
-// transport; other schemes are Qt's. The camera, the boards, the map's tiles and the QML engine
-// use it; the web client and the updater still use PeerNetworkAccess.
+// transport; other schemes are Qt's. Every HTTP client of the program uses it: the web client,
+// the updater, the camera, the boards, the map's tiles, the media view and the QML engine.
 //
 // Why libcurl: Qt takes a head in whole before it tells anything of it, on a thread of its own
 // whose abort may wait behind a head that never ends. libcurl hands over every head line as it

@@ -178,7 +178,19 @@ CurlNetworkReply::CurlNetworkReply(CurlNetworkAccess* manager, QNetworkAccessMan
     }
     m_sinceProgress.start();
     m_easy = curl_easy_init();
-    if (!m_easy || !start()) {
+    // As with Qt's own transport, a request with a body starts once the event loop turns, one
+    // without at once: a request made beside an upload (the project list asked for as a photo
+    // goes) takes the connection kept from before and is on a slow link ahead of the upload's
+    // body, instead of making a new connection through a queue that the body keeps full.
+    if (body && m_easy) {
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                if (m_manager && m_easy && !m_finished && !start())
+                    finishWith(QNetworkReply::UnknownNetworkError, tr("The transfer could not be started"));
+            },
+            Qt::QueuedConnection);
+    } else if (!m_easy || !start()) {
         QMetaObject::invokeMethod(
             this, [this] { finishWith(QNetworkReply::UnknownNetworkError, tr("The transfer could not be started")); },
             Qt::QueuedConnection);

@@ -98,52 +98,6 @@ bool endConnection(int descriptor)
 
 } // namespace
 
-qint64 PeerConnections::unacknowledgedBytes(quint16 remotePort, const QList<QHostAddress>& remoteAddresses)
-{
-    qint64 total = 0;
-    bool found = false;
-    forEachConnection(remotePort, remoteAddresses, [&](int descriptor) {
-        int queued = 0;
-        if (::ioctl(descriptor, SIOCOUTQ, &queued) != 0)
-            return;
-        found = true;
-        total += queued;
-    });
-    return found ? total : -1;
-}
-
-QHash<int, PeerConnections::TakenIn> PeerConnections::bytesTakenIn(quint16 remotePort,
-                                                                   const QList<QHostAddress>& remoteAddresses)
-{
-    QHash<int, TakenIn> taken;
-    forEachConnection(remotePort, remoteAddresses, [&taken](int descriptor) {
-        // Received counts up only; what is unread before and after the received count bounds
-        // what had been taken in at either end of the look.
-        int unreadBefore = 0;
-        int unreadAfter = 0;
-        tcp_info info {};
-        socklen_t length = sizeof info;
-        if (::ioctl(descriptor, SIOCINQ, &unreadBefore) != 0
-            || ::getsockopt(descriptor, IPPROTO_TCP, TCP_INFO, &info, &length) != 0
-            || ::ioctl(descriptor, SIOCINQ, &unreadAfter) != 0)
-            return;
-        const qint64 received = qint64(info.tcpi_bytes_received);
-        taken.insert(descriptor, TakenIn{received - unreadAfter, received - unreadBefore});
-    });
-    return taken;
-}
-
-bool PeerConnections::endSoleConnection(quint16 remotePort, const QList<QHostAddress>& remoteAddresses,
-                                        const QList<int>& among)
-{
-    QList<int> found;
-    forEachConnection(remotePort, remoteAddresses, [&found, &among](int descriptor) {
-        if (among.isEmpty() || among.contains(descriptor))
-            found.append(descriptor);
-    });
-    return found.size() == 1 && endConnection(found.first());
-}
-
 qint64 PeerConnections::mostBytesReceived(quint16 remotePort, const QList<QHostAddress>& remoteAddresses)
 {
     qint64 most = 0;
@@ -201,21 +155,6 @@ bool PeerConnections::receivedAndUnread(const Connection&, qint64*, qint64*)
 }
 
 bool PeerConnections::end(const Connection&)
-{
-    return false;
-}
-
-qint64 PeerConnections::unacknowledgedBytes(quint16, const QList<QHostAddress>&)
-{
-    return -1;
-}
-
-QHash<int, PeerConnections::TakenIn> PeerConnections::bytesTakenIn(quint16, const QList<QHostAddress>&)
-{
-    return {};
-}
-
-bool PeerConnections::endSoleConnection(quint16, const QList<QHostAddress>&, const QList<int>&)
 {
     return false;
 }

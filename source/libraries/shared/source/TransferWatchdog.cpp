@@ -1,8 +1,6 @@
 #include "TransferWatchdog.h"
 
 #include "CurlNetworkReply.h"
-#include "PeerConnections.h"
-#include "PeerNetworkAccess.h"
 
 #include "CLogger.h"
 
@@ -60,11 +58,6 @@ TransferWatchdog::TransferWatchdog(QNetworkReply* reply, const TransferLimits& l
     });
     connect(reply, &QNetworkReply::finished, &m_tick, &QTimer::stop);
     connect(&m_tick, &QTimer::timeout, this, &TransferWatchdog::check);
-    const QUrl url = reply->url();
-    m_peerPort = PeerNetworkAccess::portOf(url);
-    const QHostAddress literal(url.host());
-    if (!literal.isNull())
-        m_peerAddresses.append(literal);
     m_sinceActivity.start();
     m_phaseClock.start();
     enterPhase(AwaitingHead);
@@ -75,8 +68,9 @@ void TransferWatchdog::watch(QNetworkReply* reply, const TransferLimits& limits,
 {
     if (!reply || reply->isFinished())
         return;
-    // First: a request without a body is already running, and unless its manager is a
-    // PeerNetworkAccess, what its answer brings before the limit is set is read ahead without bound.
+    // First: a request without a body is already running, and unless its manager is the
+    // program's own (CurlNetworkAccess), what its answer brings before the limit is set is read
+    // ahead without bound.
     reply->setReadBufferSize(ReadBufferBytes);
     // Qt may take in a fast page far ahead of any read buffer size (on a reused connection it
     // was seen to hold hundreds of MiB of an endless redirect page before the reader heard of
@@ -95,16 +89,10 @@ void TransferWatchdog::watch(QNetworkReply* reply, const TransferLimits& limits,
     // Set again once that turn has come (whatever the reader has chosen by then), which is before
     // any of the body, asked of this thread piece by piece, can have gone out.
     // A reply carried by libcurl has its limit from its start and closes its own connection.
-    const bool carriedByCurl = qobject_cast<CurlNetworkReply*>(reply);
-    if (!carriedByCurl)
+    if (!qobject_cast<CurlNetworkReply*>(reply))
         QMetaObject::invokeMethod(
             reply, [reply] { reply->setReadBufferSize(reply->readBufferSize()); }, Qt::QueuedConnection);
-    // Whoever ends the reply: the watchdog, the caller's own deadline or a cancel. A peer
-    // access's own replies have theirs ended by it.
     reply->setProperty("cxLogCategory", logCategory);
-    if (!carriedByCurl && !dynamic_cast<PeerNetworkAccess*>(reply->manager()))
-        QObject::connect(reply, &QNetworkReply::finished, reply,
-                         [reply, logCategory] { PeerNetworkAccess::endHeadReading(reply, logCategory); });
     if (tickIntervalMs(limits) == 0)
         return;
     new TransferWatchdog(reply, limits, logCategory);
@@ -201,12 +189,9 @@ void TransferWatchdog::check()
 
 TransferWatchdog::Drain TransferWatchdog::bodyDrain()
 {
-    // A named host is matched by its port alone: a host name that resolves to another address
-    // at every lookup (storage and content hosts do) would otherwise match no connection.
-    // A reply carried by libcurl tells its own connection's.
+    // A reply carried by libcurl tells its own connection's; Qt's transport shows none.
     const auto* transfer = qobject_cast<const CurlNetworkReply*>(m_reply);
-    const qint64 unacknowledged = transfer ? transfer->unacknowledgedBytes()
-                                           : PeerConnections::unacknowledgedBytes(m_peerPort, m_peerAddresses);
+    const qint64 unacknowledged = transfer ? transfer->unacknowledgedBytes() : -1;
     if (unacknowledged < 0) {
         // The connection that carries the body cannot be seen (a proxy takes it, or the system
         // shows no send queues), and a proxy may hold all of it: the body may still be on its

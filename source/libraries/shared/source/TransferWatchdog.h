@@ -1,7 +1,6 @@
 #pragma once
 
 #include <QElapsedTimer>
-#include <QHostAddress>
 #include <QList>
 #include <QNetworkReply>
 #include <QObject>
@@ -57,13 +56,12 @@ public:
     // What a reply may hold that its reader has not taken yet: a peer faster than the reader
     // waits at the socket instead of filling memory.
     static constexpr qint64 ReadBufferBytes = 1024 * 1024;
-    // Largest head taken in: a head is no larger than an answer held whole. A PeerNetworkAccess
-    // holds its replies' heads to it.
+    // Largest head taken in: a head is no larger than an answer held whole. The program's network
+    // access (CurlNetworkAccess) holds its replies' heads to it, or to libcurl's own lower bound.
     static constexpr qint64 MaxHeadBytes = MaxReplyBytes;
 
-    // The log lines of a reply given up go to the category. A reply to an address that ends
-    // before its head came (given up here, by the caller or cancelled) has the reading of its
-    // connection ended as PeerNetworkAccess says, which Qt alone may not do.
+    // The log lines of a reply given up go to the category; a reply of the program's network
+    // access given up closes its connection at once.
     static void watch(QNetworkReply* reply, const TransferLimits& limits,
                       const QString& logCategory = QStringLiteral("TovrinWeb"));
     // The reply's error, with a reply given up here as TimeoutError, a refused answer as
@@ -143,9 +141,6 @@ private:
     // wait for the head from starting.
     QElapsedTimer m_sinceHandOver;
     qint64 m_drainLimitMs = 0;
-    quint16 m_peerPort = 0;
-    // The host when the address names it; empty for a name (every connection to the port counts).
-    QList<QHostAddress> m_peerAddresses;
     // Bytes moved in the phase as seen at each tick, oldest first, spanning at least the window.
     QVector<Sample> m_samples;
 };

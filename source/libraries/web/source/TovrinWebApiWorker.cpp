@@ -11,7 +11,7 @@
 
 #include "CLogger.h"
 #include "FileReplacement.h"
-#include "PeerNetworkAccess.h"
+#include "CurlNetworkAccess.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,7 +34,7 @@ const char kCheckedProjectIdProperty[] = "cxCheckedProjectId";
 TovrinWebApiWorker::TovrinWebApiWorker(QObject* parent)
     : QObject(parent)
     , m_statusUrl(NetworkRequestBuilder::tovrinWebUrl() + QStringLiteral("api/status"))
-    , m_networkAccessManager(new Tovrin::Shared::PeerNetworkAccess(this))
+    , m_networkAccessManager(new Tovrin::Shared::CurlNetworkAccess(this))
 {
 }
 

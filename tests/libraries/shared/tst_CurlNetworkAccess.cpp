@@ -1,0 +1,55 @@
+#include "CurlNetworkAccess.h"
+
+#include <QNetworkReply>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QThread>
+#include <QtTest>
+
+class tst_CurlNetworkAccess : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // A manager made on one thread and moved to the thread that drives it (the web client's
+    // worker): its transfers start and end there.
+    void aManagerMovedToItsThreadCarriesItsTransfers()
+    {
+        QTcpServer peer;
+        QVERIFY(peer.listen(QHostAddress::LocalHost));
+        connect(&peer, &QTcpServer::newConnection, this, [&peer] {
+            QTcpSocket* socket = peer.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket] {
+                const QByteArray request = socket->property("request").toByteArray() + socket->readAll();
+                socket->setProperty("request", request);
+                if (request.contains("\r\n\r\n"))
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+            });
+        });
+        const QUrl url(QStringLiteral("http://127.0.0.1:%1/x").arg(peer.serverPort()));
+        QThread thread;
+        auto* access = new Tovrin::Shared::CurlNetworkAccess;
+        access->moveToThread(&thread);
+        connect(&thread, &QThread::finished, access, &QObject::deleteLater);
+        thread.start();
+        const auto stop = qScopeGuard([&thread] {
+            thread.quit();
+            thread.wait();
+        });
+        QAtomicInt done(0);
+        QByteArray answer;
+        QMetaObject::invokeMethod(access, [access, url, &answer, &done] {
+            QNetworkReply* reply = access->get(QNetworkRequest(url));
+            QObject::connect(reply, &QNetworkReply::finished, reply, [reply, &answer, &done] {
+                answer = reply->error() == QNetworkReply::NoError ? reply->readAll() : reply->errorString().toUtf8();
+                reply->deleteLater();
+                done.storeRelease(1);
+            });
+        });
+        QTRY_VERIFY_WITH_TIMEOUT(done.loadAcquire() == 1, 30000);
+        QCOMPARE(answer, QByteArray("ok"));
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_CurlNetworkAccess)
+#include "tst_CurlNetworkAccess.moc"
