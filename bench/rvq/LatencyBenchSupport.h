@@ -6,6 +6,7 @@
 // it), and the measuring loops that time setters from the call to their frame at the simulator.
 
 #include "CRVQLinkSimulator.h"
+#include "support/SpinUntil.h"
 
 #include "IStorageProvider.h"
 #include "rvq/CRVQConnectionController.h"
@@ -41,23 +42,6 @@ public:
     Ulx::VideoOverlay::CVideoOverlayCapsStorage overlayCaps;
     Ulx::VideoOverlay::CVideoOverlayDataStorage overlayData;
 };
-
-// Runs the event loop until the condition holds or the time is up; returns the condition.
-// Sleeps in the event loop between events (a deadline timer wakes it), so that the bench does
-// not burn a core beside the link it measures.
-template <typename Condition> bool spinUntil(Condition condition, int timeoutMs)
-{
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.setTimerType(Qt::PreciseTimer);
-    deadline.start(qMax(0, timeoutMs));
-    while (!condition()) {
-        if (!deadline.isActive())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
-    }
-    return true;
-}
 
 inline double percentile(std::vector<double> values, double fraction)
 {

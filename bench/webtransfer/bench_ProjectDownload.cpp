@@ -8,6 +8,7 @@
 // 5 MiB; --many 3000 of 16 KiB, where what the handler does per file in one folder shows)
 
 #include "peers/webservice/WebServiceSimulator.h"
+#include "support/SpinUntil.h"
 
 #include "application/CSettings.h"
 #include "application/PathHelpers.h"
@@ -68,7 +69,7 @@ QString mediaName(int i)
 
 bool waitFor(const std::function<bool()>& done)
 {
-    return QTest::qWaitFor(done, kWaitMs);
+    return spinUntil(done, kWaitMs);
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 //   tc qdisc add dev lo root tbf rate 120kbit burst 16kbit latency 400ms; bench_WebLists'
 
 #include "libraries/web/WebTestSupport.h"
+#include "support/SpinUntil.h"
 
 #include "ApplicationUrls.h"
 #include "CLogger.h"
@@ -38,7 +39,7 @@ struct Run
 
 bool waitFor(const std::function<bool()>& done)
 {
-    return QTest::qWaitFor(done, kWaitMs);
+    return spinUntil(done, kWaitMs);
 }
 
 // Fetches the address with curl, with the headers the program sends for it; the time is curl's
@@ -157,10 +158,13 @@ int main(int argc, char** argv)
                          [&](const UserProjectsResponse& response, Error error) {
                              listed = error == ErrorNone ? response.projects().size() : -1;
                          });
-        listRounds.add(programRun(list.get(), [&]() { return listed == projectCount + 1; }),
-                       curlRun(sim.rootUrl() + QStringLiteral("api/Projects?pageSize=1000000"),
-                               {bearer, QStringLiteral("Accept: application/json"), QStringLiteral("Content-Type: application/json")},
-                               dir.filePath(QStringLiteral("projects.json"))));
+        // The program's run ends before curl's starts: its transfer would otherwise go on during
+        // curl's and be timed only in part.
+        const Run listRun = programRun(list.get(), [&]() { return listed == projectCount + 1; });
+        listRounds.add(listRun, curlRun(sim.rootUrl() + QStringLiteral("api/Projects?pageSize=1000000"),
+                                        {bearer, QStringLiteral("Accept: application/json"),
+                                         QStringLiteral("Content-Type: application/json")},
+                                        dir.filePath(QStringLiteral("projects.json"))));
 
         std::unique_ptr<SingleProjectFileDownloadRequestHandle> links(communicator.requestAllMediaLinks(QStringLiteral("p-media")));
         int linkCount = -1;
@@ -168,9 +172,10 @@ int main(int argc, char** argv)
                          [&](const SingleProjectFileDownloadResponse& response) {
                              linkCount = response.error() == ErrorNone ? response.links().size() : -1;
                          });
-        linkRounds.add(programRun(links.get(), [&]() { return linkCount == photoCount; }),
-                       curlRun(sim.rootUrl() + QStringLiteral("api/Projects/p-media/Zephira/Media/Download"),
-                               {bearer, QStringLiteral("Accept: application/xml")}, dir.filePath(QStringLiteral("media.xml"))));
+        const Run linkRun = programRun(links.get(), [&]() { return linkCount == photoCount; });
+        linkRounds.add(linkRun, curlRun(sim.rootUrl() + QStringLiteral("api/Projects/p-media/Zephira/Media/Download"),
+                                        {bearer, QStringLiteral("Accept: application/xml")},
+                                        dir.filePath(QStringLiteral("media.xml"))));
     }
 
     const TransferLimits limits = communicator.timeouts().transfer;
