@@ -10,6 +10,7 @@
 //       burst 256kb latency 100ms && bench_CameraDownload 64 3'   (on one line)
 
 #include "CameraSimulator.h"
+#include "support/BenchFigures.h"
 
 #include "hx/CHXMediaDownload.h"
 #include "hx/TetronCameraUrls.h"
@@ -17,7 +18,6 @@
 #include "CLogger.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -26,7 +26,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,27 +43,6 @@ struct Figures
     QByteArray md5;
     bool ok = false;
 };
-
-double cpuSecondsOf(const rusage& usage)
-{
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
-}
-
-double ownCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return cpuSecondsOf(usage);
-}
-
-QByteArray md5Of(const QString& path)
-{
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        return QByteArray();
-    return hash.result().toHex();
-}
 
 bool syncFile(const QString& path)
 {

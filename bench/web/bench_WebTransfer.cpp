@@ -6,6 +6,7 @@
 // memory must stay far below the file size.
 
 #include "peers/webservice/WebServiceSimulator.h"
+#include "support/BenchFigures.h"
 
 #include "AWSPutRequestHandle.h"
 #include "TovrinWebLibrary.h"
@@ -16,7 +17,6 @@
 #include "CLogger.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
@@ -46,15 +46,6 @@ struct Figures
     bool ok = false;
 };
 
-QByteArray md5Of(const QString& path)
-{
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        return QByteArray();
-    return hash.result().toHex();
-}
-
 bool makeFile(const QString& path)
 {
     QFile file(path);
@@ -68,18 +59,6 @@ bool makeFile(const QString& path)
             return false;
     }
     return true;
-}
-
-double cpuSecondsOf(const rusage& usage)
-{
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
-}
-
-double ownCpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return cpuSecondsOf(usage);
 }
 
 qint64 statusKiB(const char* field)

@@ -8,6 +8,7 @@
 // 5 MiB; --many 3000 of 16 KiB, where what the handler does per file in one folder shows)
 
 #include "peers/webservice/WebServiceSimulator.h"
+#include "support/BenchFigures.h"
 #include "support/SpinUntil.h"
 
 #include "application/CSettings.h"
@@ -21,7 +22,6 @@
 #include "TovrinWebLibrary.h"
 
 #include <QCoreApplication>
-#include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
@@ -36,15 +36,6 @@ using namespace Tovrin::Web;
 namespace {
 
 const int kWaitMs = 600000;
-
-QByteArray md5Of(const QString& path)
-{
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Md5);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        return QByteArray();
-    return hash.result().toHex();
-}
 
 bool makeFile(const QString& path, qint64 size, quint32 seed)
 {
