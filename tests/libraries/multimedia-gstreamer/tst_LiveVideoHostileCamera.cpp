@@ -204,6 +204,8 @@ private slots:
         // Each fragment ends an interleaved packet, so only the picture's own bound ends it.
         QTest::newRow("a unit without end beside the camera's traffic, TCP")
             << QStringLiteral("unit-after-picture") << true << limit << limit << uint(GST_STREAM_ERROR) << int(GST_STREAM_ERROR_DECODE);
+        QTest::newRow("a unit without end beside the camera's requests, UDP")
+            << QStringLiteral("unit-after-picture") << false << limit << limit << uint(GST_STREAM_ERROR) << int(GST_STREAM_ERROR_DECODE);
     }
 
     // A sound camera sends more on its RTSP connection than one message may hold (interleaved

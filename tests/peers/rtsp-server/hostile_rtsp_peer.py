@@ -180,7 +180,7 @@ def stream_pictures(connection, lock, transport, shape):
     try:
         while budget.spend(0):
             if armed.is_set() and shape == "unit-after-picture":
-                stream_endless_unit(connection, transport, rtp_fragments(sequence, picture * 9000), lock)
+                stream_endless_unit(connection, transport, rtp_fragments(sequence, picture * 9000), lock, sender)
                 return
             if armed.is_set() and shape == "trickle-after-picture" and not hostile_sent:
                 hostile_sent = True
@@ -235,7 +235,9 @@ def rtp_fragments(sequence=0, timestamp=90000):
         sequence += 1
 
 
-def stream_endless_unit(connection, transport, packets=None, lock=None):
+def stream_endless_unit(connection, transport, packets=None, lock=None, sender=None):
+    """Over UDP from the pictures' own socket, if they came first: the client's RTP session
+    drops a known source's packets from another address as a collision."""
     budget = Budget()
     packets = packets or rtp_fragments()
     if "interleaved" in transport:
@@ -247,7 +249,8 @@ def stream_endless_unit(connection, transport, packets=None, lock=None):
             if not budget.spend(len(packet)):
                 return
     port = int(transport.split("client_port=")[1].split("-")[0].split(";")[0])
-    sender = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    own = sender is None
+    sender = sender or socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     try:
         while True:
             packet = next(packets)
@@ -258,7 +261,8 @@ def stream_endless_unit(connection, transport, packets=None, lock=None):
             if not budget.spend(len(packet)):
                 return
     finally:
-        sender.close()
+        if own:
+            sender.close()
 
 
 def serve(connection, shape, attempt):
