@@ -1,3 +1,4 @@
+#include "CGstBufferDistributionSink.h"
 #include "CGstMultimediaLibrary.h"
 #include "CGstVideoSurfaceSink.h"
 #include "CH264StreamingPipeline.h"
@@ -164,6 +165,13 @@ private slots:
         QCOMPARE(pipelineErrors.count(), 1);
         QCOMPARE(logic.retryCount(), 1);
         QCOMPARE(logic.pipeline()->state(), int(GST_STATE_NULL));
+        // A picture of the failed attempt, delivered after its error, starts nothing: the retry
+        // still waits.
+        auto* pictures = logic.findChild<Ulx::GStreamer::CGstBufferDistributionSink*>();
+        QVERIFY(pictures);
+        emit pictures->sampleReceived();
+        QCOMPARE(logic.state(), MultimediaTypes::StreamingStarting);
+        QCOMPARE(logic.retryCount(), 1);
 
         logic.stop();
         QCOMPARE(logic.state(), MultimediaTypes::StreamingStopped);

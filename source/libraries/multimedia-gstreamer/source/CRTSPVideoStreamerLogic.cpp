@@ -166,6 +166,10 @@ void CRTSPVideoStreamerLogic::captureImage(const QString& fileName, const CImage
 
 void CRTSPVideoStreamerLogic::onSampleReceived()
 {
+    // A picture that comes while a retry waits was sent before its attempt failed: the stream is
+    // not running, and taking it for running would drop the retry and leave a dead pipeline.
+    if (m_retryTimer.isActive())
+        return;
     if (m_state == MultimediaTypes::StreamingStarting || m_state == MultimediaTypes::StreamingResuming) {
         m_retryCount = 0;
         m_retryTimer.stop();
