@@ -622,7 +622,7 @@ private slots:
         PeerProcess camera;
         if (camera.start(QStringLiteral(CX_PYTHON3),
                          {QStringLiteral(CX_SOURCE_ROOT "/tests/peers/rtsp-server/hostile_rtsp_peer.py"),
-                          QStringLiteral("body-after-picture"), QStringLiteral("--port"),
+                          QStringLiteral("body-after-picture"), QStringLiteral("--arm-each"), QStringLiteral("--port"),
                           QString::number(g_hostileRtspPort)})
             != g_hostileRtspPort)
             QSKIP("python3 could not start the hostile RTSP peer");
@@ -640,9 +640,17 @@ private slots:
             });
         const auto stopCounting = qScopeGuard([&] { QObject::disconnect(counting); });
 
-        // From now on every connection gets a message without end beside its pictures.
-        QCOMPARE(::kill(pid_t(camera.processId()), SIGUSR1), 0);
-        QTRY_VERIFY_WITH_TIMEOUT(reestablishments >= 3 && streamErrors.count() >= 3, 180000);
+        // Every connection, once its pictures are on screen, gets a message without end beside
+        // them (armed then, so that the cut never comes before the first picture however
+        // loaded the machine is).
+        for (int fault = 0; fault < 3; ++fault) {
+            QTRY_COMPARE_WITH_TIMEOUT(sessions->state(), Ulx::CommunicationTypes::ConnectionOnline, 180000);
+            QTRY_COMPARE_WITH_TIMEOUT(Ulx::CUlxSystemsLibrary::videoStreamer()->state(),
+                                      Ulx::MultimediaTypes::StreamingRunning, 180000);
+            const int errorsBefore = streamErrors.count();
+            QCOMPARE(::kill(pid_t(camera.processId()), SIGUSR1), 0);
+            QTRY_VERIFY_WITH_TIMEOUT(reestablishments > fault && streamErrors.count() > errorsBefore, 180000);
+        }
         QCOMPARE(told.count(), 1);
         const auto error = streamErrors.at(0).at(0).value<Ulx::MultimediaTypes::StreamingError>();
         QVERIFY2(error != Ulx::MultimediaTypes::StreamingErrorInternal, "the camera's fault was told as an unknown one");

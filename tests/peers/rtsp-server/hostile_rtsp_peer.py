@@ -29,6 +29,8 @@ answers every client on its own thread:
   long-answer-on-retry
                  the first connection as sound-then-long, never armed; every later one has its
                  DESCRIBE answered with a body of 1.9 GB that comes 64 KiB every 100 ms
+With --arm-each, a SIGUSR1 arms one connection only, the first whose pictures run after it
+(body-after-picture and announce-after-picture); without it, every later connection is armed.
 Everything is sent as fast as the client reads (or, over UDP, as fast as the socket takes
 it), and stops after 120 seconds or 4 GiB per client, whichever comes first.
 """
@@ -57,6 +59,7 @@ AFTER_PICTURE = ("body-after-picture", "announce-after-picture", "keepalive-afte
 SOUND = ("sound-then-long", "long-answer-on-retry", "unit-after-picture")
 UNREQUESTED_CHANNEL = 6
 armed = threading.Event()
+arm_each = [False]
 connections = [0]
 
 
@@ -169,7 +172,7 @@ def trickle_message(connection, budget):
         time.sleep(0.1)
 
 
-def stream_pictures(connection, lock, transport, shape):
+def stream_pictures(connection, lock, transport, shape, closed):
     """Whole pictures until armed; then the long message on the RTSP connection (its own
     thread over UDP, so the pictures go on; over TCP they cannot, as the message holds it)."""
     budget = Budget()
@@ -178,7 +181,8 @@ def stream_pictures(connection, lock, transport, shape):
     picture = 0
     hostile_sent = False
     try:
-        while budget.spend(0):
+        # Until the client leaves: an arm is for a connection in use.
+        while budget.spend(0) and not closed.is_set():
             if armed.is_set() and shape == "unit-after-picture":
                 stream_endless_unit(connection, transport, rtp_fragments(sequence, picture * 9000), lock, sender)
                 return
@@ -193,6 +197,8 @@ def stream_pictures(connection, lock, transport, shape):
                 thread = threading.Thread(target=locked, args=(lock, endless_message, connection, head, Budget()),
                                           daemon=True)
                 thread.start()
+                if arm_each[0]:
+                    armed.clear()
             elif shape in SOUND and not hostile_sent:
                 sound_traffic(connection, lock, transport, picture)
             for index, unit in enumerate(PICTURE):
@@ -270,6 +276,7 @@ def serve(connection, shape, attempt):
     transport = ""
     lock = threading.Lock()
     playing = False
+    closed = threading.Event()
     try:
         while True:
             request = read_request(connection, pending)
@@ -308,7 +315,8 @@ def serve(connection, shape, attempt):
                 with lock:
                     answer(connection, cseq, b"Session: 4711\r\n")
                 playing = True
-                threading.Thread(target=stream_pictures, args=(connection, lock, transport.split(",")[0], shape),
+                threading.Thread(target=stream_pictures,
+                                 args=(connection, lock, transport.split(",")[0], shape, closed),
                                  daemon=True).start()
             elif method == "PLAY":
                 answer(connection, cseq, b"Session: 4711\r\n")
@@ -320,6 +328,7 @@ def serve(connection, shape, attempt):
     except OSError:
         pass
     finally:
+        closed.set()
         connection.close()
 
 
@@ -327,7 +336,9 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("shape", choices=("endless-body", "endless-head", "trickle-head", "endless-unit") + AFTER_PICTURE)
     parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--arm-each", action="store_true")
     options = parser.parse_args()
+    arm_each[0] = options.arm_each
     signal.signal(signal.SIGUSR1, lambda number, frame: armed.set())
     listener = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
     listener.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
