@@ -120,7 +120,8 @@ private:
     {
         QSignalSpy created(m_service.get(), &CProjectService::projectCreated);
         m_service->createProject(name, "en", ProjectTypes::DistanceUnitMetric, m_root);
-        if (!created.wait(10000))
+        // The creation may have told already, before the wait begins.
+        if (created.isEmpty() && !created.wait(10000))
             return {};
         const SurveyProjectPtr project = created.at(0).at(2).value<SurveyProjectPtr>();
         path = created.at(0).at(1).toString();
