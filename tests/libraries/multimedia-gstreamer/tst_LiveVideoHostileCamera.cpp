@@ -19,8 +19,11 @@
 #include <QTimer>
 #include <QtTest>
 
+#include <atomic>
 #include <csignal>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <vector>
 
 using Tovrin::Shared::PeerConnections;
@@ -57,6 +60,62 @@ void failReadAtTheCut(QtMsgType type, const QMessageLogContext& context, const Q
                                   Q_ARG(uint, GST_RESOURCE_ERROR), Q_ARG(int, GST_RESOURCE_ERROR_READ),
                                   Q_ARG(QString, QStringLiteral("Could not read from resource.")));
 }
+
+// Holds a UDP source of the RTSP source inside its hand-over of an end of stream (its lock let
+// go, the event not yet pushed on) and counts the flushes of it meanwhile: GstBaseSrc aborts the
+// process when one lands between two of its reads there, which no test can aim at.
+std::atomic<bool> holdingSourceEnds { false };
+std::atomic<int> sourceEndsHeld { 0 };
+std::atomic<int> flushesWhileHeld { 0 };
+std::mutex heldSourcesMutex;
+std::set<GObject*> heldSources;
+void holdUdpSourceEnd(GstDebugCategory* category, GstDebugLevel, const gchar*, const gchar*, gint, GObject* object,
+                      GstDebugMessage* message, gpointer)
+{
+    if (!holdingSourceEnds || !object || g_strcmp0(gst_debug_category_get_name(category), "basesrc") != 0)
+        return;
+    const gchar* text = gst_debug_message_get(message);
+    if (g_strcmp0(text, "flushing 1") == 0) {
+        std::lock_guard<std::mutex> lock(heldSourcesMutex);
+        flushesWhileHeld += int(heldSources.count(object));
+        return;
+    }
+    const gchar* name = GST_IS_ELEMENT(object) ? GST_OBJECT_NAME(object) : nullptr;
+    if (name && g_str_has_prefix(name, "udpsrc") && g_strcmp0(text, "pausing task, reason eos") == 0) {
+        ++sourceEndsHeld;
+        {
+            std::lock_guard<std::mutex> lock(heldSourcesMutex);
+            heldSources.insert(object);
+        }
+        g_usleep(200 * 1000);
+        std::lock_guard<std::mutex> lock(heldSourcesMutex);
+        heldSources.erase(object);
+    }
+}
+
+struct SourceEndsHeld
+{
+    explicit SourceEndsHeld(bool hold)
+        : held(hold)
+    {
+        if (!held)
+            return;
+        gst_debug_remove_log_function(gst_debug_log_default);
+        gst_debug_add_log_function(holdUdpSourceEnd, nullptr, nullptr);
+        gst_debug_set_threshold_for_name("basesrc", GST_LEVEL_DEBUG);
+        holdingSourceEnds = true;
+    }
+    ~SourceEndsHeld()
+    {
+        if (!held)
+            return;
+        holdingSourceEnds = false;
+        gst_debug_unset_threshold_for_name("basesrc");
+        gst_debug_remove_log_function(holdUdpSourceEnd);
+        gst_debug_add_log_function(gst_debug_log_default, nullptr, nullptr);
+    }
+    const bool held;
+};
 
 // Holds the pipelines' teardown thread in its own release until the gate opens: what is
 // retired after it waits in line, so nothing of their stop has begun.
@@ -147,12 +206,15 @@ private slots:
     {
         QTest::addColumn<QString>("shape");
         QTest::addColumn<bool>("overTcp");
-        QTest::newRow("answer without request, UDP") << QStringLiteral("body-after-picture") << false;
-        QTest::newRow("answer without request, TCP") << QStringLiteral("body-after-picture") << true;
-        QTest::newRow("ANNOUNCE, UDP") << QStringLiteral("announce-after-picture") << false;
-        QTest::newRow("ANNOUNCE, TCP") << QStringLiteral("announce-after-picture") << true;
+        QTest::addColumn<bool>("slowSourceEnds");
+        QTest::newRow("answer without request, UDP") << QStringLiteral("body-after-picture") << false << false;
+        QTest::newRow("answer without request, TCP") << QStringLiteral("body-after-picture") << true << false;
+        QTest::newRow("ANNOUNCE, UDP") << QStringLiteral("announce-after-picture") << false << false;
+        QTest::newRow("ANNOUNCE, TCP") << QStringLiteral("announce-after-picture") << true << false;
         // Over TCP the source sends no keep-alive while the video comes.
-        QTest::newRow("answer to the keep-alive, UDP") << QStringLiteral("keepalive-after-picture") << false;
+        QTest::newRow("answer to the keep-alive, UDP") << QStringLiteral("keepalive-after-picture") << false << false;
+        QTest::newRow("answer without request, UDP sources slow to end")
+            << QStringLiteral("body-after-picture") << false << true;
     }
 
     // Once the picture runs, the camera sends one RTSP message of 1.9 GB without end: the
@@ -161,10 +223,12 @@ private slots:
     {
         QFETCH(QString, shape);
         QFETCH(bool, overTcp);
+        QFETCH(bool, slowSourceEnds);
         PeerProcess peer;
         CRTSPVideoStreamerLogic logic;
         QVERIFY(pointAtPeer(peer, shape, logic));
         logic.setRtspOverTcp(overTcp);
+        const SourceEndsHeld held(slowSourceEnds);
         // Only the bound may end it: over TCP the message holds the pictures back, which the
         // picture watch would notice in the end.
         logic.setPictureDeadlines(10 * Wait, 10 * Wait);
@@ -181,6 +245,8 @@ private slots:
         QVERIFY2(grown() < AllowedGrowth, qPrintable(QStringLiteral("peak %1 MiB above the first picture").arg(grown() / MiB)));
         QCOMPARE(logic.state(), MultimediaTypes::StreamingStopped);
         QCOMPARE(errors.count(), 1);
+        QVERIFY(!slowSourceEnds || sourceEndsHeld > 0);
+        QCOMPARE(flushesWhileHeld.load(), 0);
     }
 
     void soundTrafficIsNeverCutALongMessageIs_data()

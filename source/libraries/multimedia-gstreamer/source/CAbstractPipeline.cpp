@@ -137,6 +137,7 @@ GstBusSyncReply CAbstractPipeline::busSyncHandler(GstBus* bus, GstMessage* messa
 {
     Q_UNUSED(bus)
     auto* self = static_cast<CAbstractPipeline*>(userData);
+    self->inspectMessage(message);
     switch (GST_MESSAGE_TYPE(message)) {
     case GST_MESSAGE_ERROR: {
         GError* error = nullptr;

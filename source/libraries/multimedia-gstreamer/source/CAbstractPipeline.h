@@ -44,6 +44,9 @@ protected:
     virtual void notifyEndOfStream();
     virtual bool prepareStateChange(GstState target) = 0;
     virtual bool changeState(GstState target);
+    // The thread that posts it (a streaming thread, the state worker): a message before the
+    // bus handler passes it on or drops it.
+    virtual void inspectMessage(GstMessage* message) { Q_UNUSED(message) }
 
     void installBusHandler(GstElement* element);
     static void removeBusHandler(GstElement* element);

@@ -12,6 +12,7 @@
 #include <QUrl>
 
 #include <gst/app/gstappsink.h>
+#include <gst/base/gstbasesrc.h>
 
 #include <atomic>
 #include <mutex>
@@ -27,6 +28,55 @@ const char RecordingCaps[] = "video/x-h264, stream-format=(string)byte-stream, a
 // RTSP lower transport restricted to TCP (GST_RTSP_LOWER_TRANS_TCP).
 const guint RtspLowerTransportTcp = 4;
 const quint16 DefaultRtspPort = 554;
+// How long the RTSP source's next end of stream or its close waits for its UDP sources to pass
+// the last one on; they need microseconds once they run.
+const gint64 SourceEndOfStreamWaitUs = 1000 * 1000;
+
+// Set on the RTSP source once it has announced an end of stream to its UDP sources (its loop
+// posts the stream error, then sends it); cleared for each attempt.
+GQuark endOfStreamSentQuark()
+{
+    static const GQuark quark = g_quark_from_static_string("cx-end-of-stream-sent");
+    return quark;
+}
+
+bool isFactory(GstElement* element, const char* name)
+{
+    GstElementFactory* factory = gst_element_get_factory(element);
+    return factory && g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), name) == 0;
+}
+
+// Whether every running UDP source of the RTSP source has pushed its end of stream on.
+bool udpSourcesEnded(GstElement* rtspSource)
+{
+    bool ended = true;
+    GstIterator* iterator = gst_bin_iterate_elements(GST_BIN(rtspSource));
+    GValue item = G_VALUE_INIT;
+    for (bool done = false; !done;) {
+        switch (gst_iterator_next(iterator, &item)) {
+        case GST_ITERATOR_OK: {
+            auto* element = GST_ELEMENT(g_value_get_object(&item));
+            if (GST_IS_BASE_SRC(element) && isFactory(element, "udpsrc")) {
+                GstPad* pad = GST_BASE_SRC_PAD(element);
+                if (gst_pad_is_active(pad) && !GST_PAD_IS_FLUSHING(pad) && !GST_PAD_IS_EOS(pad))
+                    ended = false;
+            }
+            g_value_reset(&item);
+            break;
+        }
+        case GST_ITERATOR_RESYNC:
+            gst_iterator_resync(iterator);
+            ended = true;
+            break;
+        default:
+            done = true;
+            break;
+        }
+    }
+    g_value_unset(&item);
+    gst_iterator_free(iterator);
+    return ended;
+}
 
 } // namespace
 
@@ -153,6 +203,7 @@ bool CH264StreamingPipeline::prepareStateChange(GstState target)
         if (!m_built)
             return false;
         g_object_set(G_OBJECT(m_rtspSource), "location", m_location.toUtf8().constData(), nullptr);
+        g_object_set_qdata(G_OBJECT(m_rtspSource), endOfStreamSentQuark(), nullptr);
         m_live->unitLimitBytes = m_unitLimitBytes;
         m_live->depayloaderHeldBytes = 0;
         m_live->unitLimitReported = false;
@@ -359,6 +410,46 @@ void CH264StreamingPipeline::build()
     m_videoOutputSink->setAppSinkElement(GST_APP_SINK(m_videoOutputAppSink));
     m_recordingSink->setAppSinkElement(GST_APP_SINK(m_recordingAppSink));
     m_built = true;
+}
+
+// The RTSP source sends its UDP sources an end of stream when its loop fails (the camera's
+// connection cut), and again when the stop restarts that loop; its close then deactivates them.
+// GstBaseSrc aborts the process when a flush (the next end of stream, the deactivation) comes
+// while a source hands the last one on. The source's second stream error and its close are posted
+// on the thread that does them next, so they wait there, bounded, until the sources have passed it.
+void CH264StreamingPipeline::inspectMessage(GstMessage* message)
+{
+    GstObject* origin = GST_MESSAGE_SRC(message);
+    if (!origin || !GST_IS_BIN(origin) || !isFactory(GST_ELEMENT(origin), "rtspsrc"))
+        return;
+    bool announces = false;
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
+        GError* error = nullptr;
+        gst_message_parse_error(message, &error, nullptr);
+        announces = error && error->domain == GST_STREAM_ERROR && error->code == GST_STREAM_ERROR_FAILED;
+        g_clear_error(&error);
+    } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_PROGRESS) {
+        GstProgressType type = GST_PROGRESS_TYPE_START;
+        gchar* code = nullptr;
+        gst_message_parse_progress(message, &type, &code, nullptr);
+        const bool closing = type == GST_PROGRESS_TYPE_START && g_strcmp0(code, "close") == 0;
+        g_free(code);
+        if (!closing)
+            return;
+    } else {
+        return;
+    }
+    if (g_object_get_qdata(G_OBJECT(origin), endOfStreamSentQuark())) {
+        const gint64 deadline = g_get_monotonic_time() + SourceEndOfStreamWaitUs;
+        while (!udpSourcesEnded(GST_ELEMENT(origin)) && g_get_monotonic_time() < deadline)
+            g_usleep(1000);
+        if (!udpSourcesEnded(GST_ELEMENT(origin)))
+            CLogger::logMessage(CLogger::LogLevelWarning, "H264StreamingPipeline",
+                                QStringLiteral("A UDP source had not passed its end of stream on within %1 ms")
+                                    .arg(SourceEndOfStreamWaitUs / 1000));
+    }
+    if (announces)
+        g_object_set_qdata(G_OBJECT(origin), endOfStreamSentQuark(), GINT_TO_POINTER(1));
 }
 
 void CH264StreamingPipeline::forgetSinkElements()

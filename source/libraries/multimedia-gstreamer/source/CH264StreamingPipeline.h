@@ -74,6 +74,7 @@ protected:
     bool prepareStateChange(GstState target) override;
     bool changeState(GstState target) override;
     void timerEvent(QTimerEvent* event) override;
+    void inspectMessage(GstMessage* message) override;
 
 private:
     struct Live;
