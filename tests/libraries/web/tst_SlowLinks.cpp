@@ -83,6 +83,10 @@ private:
     QTemporaryDir m_files;
     WebServiceSimulator m_slowService;
     WebServiceSimulator m_outageService;
+    // The outage's upload goes to a storage on a link of its own. Behind the upload's segments in
+    // one tail-drop queue, the list's first retransmission after the outage may be lost, and TCP,
+    // backed off by the outage, sends the next only past the program's stall limit.
+    WebServiceSimulator m_outageStorage;
 
     AWSPutRequestHandle* put(WebCommunicator& communicator, WebServiceSimulator& service, const QString& name)
     {
@@ -108,9 +112,12 @@ private slots:
             QSKIP(qPrintable(QStringLiteral("cannot shape the loopback: ") + error));
         QVERIFY(m_slowService.start(defaultScenario()));
         QVERIFY(m_outageService.start(scenarioWithProjects(1000)));
+        QVERIFY(m_outageStorage.start(defaultScenario()));
         error = ShapedLoopback::shapePort(quint16(m_slowService.port()), 10, QStringLiteral("9600bit"), 8);
         if (error.isEmpty())
             error = ShapedLoopback::shapePort(quint16(m_outageService.port()), 20, QStringLiteral("120kbit"));
+        if (error.isEmpty())
+            error = ShapedLoopback::shapePort(quint16(m_outageStorage.port()), 21, QStringLiteral("120kbit"));
         if (!error.isEmpty())
             QSKIP(qPrintable(QStringLiteral("cannot shape the loopback: ") + error));
         Tovrin::Shared::ApplicationUrls::setRootUrl(m_outageService.rootUrl());
@@ -159,7 +166,7 @@ private slots:
         QVERIFY(silentPeer.isListening() && tricklePeer.isListening());
 
         std::unique_ptr<AWSPutRequestHandle> slowPut(put(communicator, m_slowService, QStringLiteral("slow.jpg")));
-        std::unique_ptr<AWSPutRequestHandle> outagePut(put(communicator, m_outageService, QStringLiteral("outage.jpg")));
+        std::unique_ptr<AWSPutRequestHandle> outagePut(put(communicator, m_outageStorage, QStringLiteral("outage.jpg")));
         std::unique_ptr<UserProjectsRequestHandle> list(communicator.queryUserProjects());
         std::unique_ptr<QNetworkReply> silent(communicator.getUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(silentPeer.serverPort())));
         std::unique_ptr<QNetworkReply> trickle(communicator.getUrl(QStringLiteral("http://127.0.0.1:%1/x").arg(tricklePeer.serverPort())));
@@ -172,12 +179,17 @@ private slots:
         QSignalSpy trickleDone(trickle.get(), &QNetworkReply::finished);
 
         // The outage begins once the list is under way and the storage holds part of the body.
-        const QString arriving = m_outageService.storedObject(QStringLiteral("p-up"), QStringLiteral("Picture/Sec/outage.jpg"))
+        const QString arriving = m_outageStorage.storedObject(QStringLiteral("p-up"), QStringLiteral("Picture/Sec/outage.jpg"))
                                  + QStringLiteral(".partial");
         QTRY_VERIFY_WITH_TIMEOUT(!listProgress.isEmpty() && QFileInfo(arriving).size() > 0, 60000);
         QCOMPARE(ShapedLoopback::setOutage(20, true, QStringLiteral("120kbit")), QString());
+        QCOMPARE(ShapedLoopback::setOutage(21, true, QStringLiteral("120kbit")), QString());
         QString restoreError = QStringLiteral("not yet");
-        QTimer::singleShot(kOutageMs, this, [&restoreError] { restoreError = ShapedLoopback::setOutage(20, false, QStringLiteral("120kbit")); });
+        QTimer::singleShot(kOutageMs, this, [&restoreError] {
+            restoreError = ShapedLoopback::setOutage(20, false, QStringLiteral("120kbit"));
+            if (restoreError.isEmpty())
+                restoreError = ShapedLoopback::setOutage(21, false, QStringLiteral("120kbit"));
+        });
 
         QTRY_VERIFY_WITH_TIMEOUT(slowPutDone.size() == 1 && outagePutDone.size() == 1 && listDone.size() == 1
                                      && silentDone.size() == 1 && trickleDone.size() == 1,
@@ -197,7 +209,7 @@ private slots:
         };
         // All at once, so that a failure shows every flow.
         const QStringList outcomes{uploaded(*slowPut, m_slowService, QStringLiteral("slow.jpg")),
-                                   uploaded(*outagePut, m_outageService, QStringLiteral("outage.jpg")),
+                                   uploaded(*outagePut, m_outageStorage, QStringLiteral("outage.jpg")),
                                    listError == ErrorNone ? QStringLiteral("%1 projects").arg(listed)
                                                           : QStringLiteral("error %1").arg(int(listError)),
                                    ended(silent.get()), ended(trickle.get())};
