@@ -441,9 +441,10 @@ void CH264StreamingPipeline::inspectMessage(GstMessage* message)
     }
     if (g_object_get_qdata(G_OBJECT(origin), endOfStreamSentQuark())) {
         const gint64 deadline = g_get_monotonic_time() + SourceEndOfStreamWaitUs;
-        while (!udpSourcesEnded(GST_ELEMENT(origin)) && g_get_monotonic_time() < deadline)
+        bool ended = udpSourcesEnded(GST_ELEMENT(origin));
+        for (; !ended && g_get_monotonic_time() < deadline; ended = udpSourcesEnded(GST_ELEMENT(origin)))
             g_usleep(1000);
-        if (!udpSourcesEnded(GST_ELEMENT(origin)))
+        if (!ended)
             CLogger::logMessage(CLogger::LogLevelWarning, "H264StreamingPipeline",
                                 QStringLiteral("A UDP source had not passed its end of stream on within %1 ms")
                                     .arg(SourceEndOfStreamWaitUs / 1000));
