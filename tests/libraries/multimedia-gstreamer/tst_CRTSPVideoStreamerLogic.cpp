@@ -19,6 +19,11 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <gst/rtsp/gstrtspmessage.h>
+
+#include <condition_variable>
+#include <mutex>
+
 using Ulx::MultimediaTypes;
 using Ulx::Multimedia::CImageMetaData;
 using Ulx::Multimedia::CRTSPVideoStreamerLogic;
@@ -39,6 +44,80 @@ public:
     }
     QList<MultimediaTypes::StreamingState> states;
 };
+
+// Holds the RTSP source's PAUSE until its close, on the way to NULL, has interrupted it (the
+// close flushes the connection while the PAUSE is busy, then starts the source's task): the PAUSE
+// then fails to send, as when a loaded machine lets the close come first.
+class PauseInterruptedByClose
+{
+public:
+    explicit PauseInterruptedByClose(GstElement* pipeline)
+        : m_source(gst_bin_get_by_name(GST_BIN(pipeline), "rtspsrc0"))
+    {
+        s_current = this;
+        gst_debug_remove_log_function(gst_debug_log_default);
+        gst_debug_add_log_function(&PauseInterruptedByClose::watchLog, nullptr, nullptr);
+        gst_debug_set_threshold_for_name("rtspsrc", GST_LEVEL_DEBUG);
+        gst_debug_set_threshold_for_name("task", GST_LEVEL_DEBUG);
+        m_handler = g_signal_connect(m_source, "before-send", G_CALLBACK(&PauseInterruptedByClose::holdPause), this);
+    }
+    ~PauseInterruptedByClose()
+    {
+        g_signal_handler_disconnect(m_source, m_handler);
+        gst_object_unref(m_source);
+        gst_debug_unset_threshold_for_name("task");
+        gst_debug_unset_threshold_for_name("rtspsrc");
+        gst_debug_remove_log_function(&PauseInterruptedByClose::watchLog);
+        gst_debug_add_log_function(gst_debug_log_default, nullptr, nullptr);
+        s_current = nullptr;
+    }
+    int pausesInterrupted()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_interrupted;
+    }
+
+private:
+    static gboolean holdPause(GstElement*, GstRTSPMessage* message, gpointer self)
+    {
+        if (message->type != GST_RTSP_MESSAGE_REQUEST || message->type_data.request.method != GST_RTSP_PAUSE)
+            return TRUE;
+        auto* hold = static_cast<PauseInterruptedByClose*>(self);
+        std::unique_lock<std::mutex> lock(hold->m_mutex);
+        if (hold->m_closeFlushed.wait_for(lock, std::chrono::seconds(10), [hold] { return hold->m_flushDone; }))
+            ++hold->m_interrupted;
+        return TRUE;
+    }
+
+    static void watchLog(GstDebugCategory* category, GstDebugLevel, const gchar*, const gchar*, gint, GObject*,
+                         GstDebugMessage* message, gpointer)
+    {
+        PauseInterruptedByClose* hold = s_current;
+        if (!hold)
+            return;
+        const char* name = gst_debug_category_get_name(category);
+        const gchar* text = gst_debug_message_get(message);
+        std::lock_guard<std::mutex> lock(hold->m_mutex);
+        if (g_strcmp0(name, "rtspsrc") == 0 && g_strcmp0(text, "connection flush busy PAUSE") == 0) {
+            hold->m_flusher = g_thread_self();
+        } else if (g_strcmp0(name, "task") == 0 && hold->m_flusher == g_thread_self()
+                   && g_str_has_prefix(text, "Changing task")) {
+            hold->m_flusher = nullptr;
+            hold->m_flushDone = true;
+            hold->m_closeFlushed.notify_all();
+        }
+    }
+
+    static PauseInterruptedByClose* s_current;
+    GstElement* const m_source;
+    gulong m_handler = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_closeFlushed;
+    GThread* m_flusher = nullptr;
+    bool m_flushDone = false;
+    int m_interrupted = 0;
+};
+PauseInterruptedByClose* PauseInterruptedByClose::s_current = nullptr;
 
 } // namespace
 
@@ -282,10 +361,18 @@ private slots:
         // The recording branch always carries byte-stream access units, whatever the camera sends.
         QVERIFY(logic.streamCapsString().contains("stream-format=(string)byte-stream"));
 
-        logic.pause();
-        QCOMPARE(logic.state(), MultimediaTypes::StreamingPaused);
-        QTRY_COMPARE_WITH_TIMEOUT(logic.pipeline()->state(), int(GST_STATE_NULL), FirstFrameWait);
-        QCOMPARE(logic.state(), MultimediaTypes::StreamingPaused);
+        // The source's close interrupts its own PAUSE, which fails: that is the stop's, and
+        // the pause holds.
+        {
+            PauseInterruptedByClose interrupted(logic.pipeline()->pipelineElement());
+            QSignalSpy errors(&logic, &CRTSPVideoStreamerLogic::errorOccurred);
+            logic.pause();
+            QCOMPARE(logic.state(), MultimediaTypes::StreamingPaused);
+            QTRY_COMPARE_WITH_TIMEOUT(logic.pipeline()->state(), int(GST_STATE_NULL), FirstFrameWait);
+            QCOMPARE(interrupted.pausesInterrupted(), 1);
+            QCOMPARE(logic.state(), MultimediaTypes::StreamingPaused);
+            QCOMPARE(errors.count(), 0);
+        }
 
         // A still while paused is ignored without a signal.
         QTemporaryDir dir;

@@ -182,6 +182,14 @@ void CH264StreamingPipeline::notifyErrorOccurred(uint errorDomain, int errorCode
                             { errorDomain, errorCode, errorMessage });
         return;
     }
+    // On the way to NULL the RTSP source's close interrupts a request still on its way (the
+    // PAUSE of a pause that stops), which it posts as a failed send: an error of the stop asked
+    // for, not of the camera.
+    if (m_requestedState == GST_STATE_NULL) {
+        CLogger::logMessage(CLogger::LogLevelInfo, "H264StreamingPipeline", "An error during the stop is not reported",
+                            { errorDomain, errorCode, errorMessage });
+        return;
+    }
     emit pipelineErrorOccurred(errorDomain, errorCode, errorMessage);
     changeState(GST_STATE_NULL);
 }
