@@ -1,7 +1,9 @@
 // A long project list and a long media-link answer fetched through the web client's own path
 // (communicator, request handle, its transfer limits as the program sets them), each beside curl
 // fetching the same answer with the same headers from the web-service simulator. Run on a slow
-// link the answers take about a minute each; both sides must receive them whole.
+// link the answers take about a minute each; both sides must receive them whole. The program
+// reads its answer into its list as it comes, which curl does not: the second baseline is curl's
+// time and then the program's own reader over curl's file, so the ratio to it is the transport's.
 //
 // Usage: bench_WebLists [--projects N] [--photos M] [--rounds R]   (default 2800 projects,
 // ~800 KB, and 4300 photos, ~1 MB, of media links; 9 rounds)
@@ -13,11 +15,13 @@
 
 #include "ApplicationUrls.h"
 #include "CLogger.h"
+#include "ProjectResponses.h"
 #include "TovrinWebLibrary.h"
 #include "WebCommunicator.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QProcess>
 #include <QTest>
 
@@ -61,6 +65,26 @@ Run curlRun(const QString& url, const QStringList& headers, const QString& outpu
     return run;
 }
 
+// Seconds the program's reader takes over the answer curl stored, in the pieces a socket gives;
+// negative when the reader does not take it as the list expected.
+template <class Reader, class Response, class Check>
+double readingSeconds(const QString& path, Check isWhole)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray answer = file.readAll();
+    QElapsedTimer clock;
+    clock.start();
+    Reader reader;
+    for (int at = 0; at < answer.size(); at += 64 * 1024)
+        reader.addData(answer.mid(at, 64 * 1024));
+    Response response;
+    reader.finishInto(response);
+    const double seconds = clock.nsecsElapsed() / 1e9;
+    return isWhole(response) ? seconds : -1;
+}
+
 double median(QVector<double> values)
 {
     std::sort(values.begin(), values.end());
@@ -85,25 +109,31 @@ struct Rounds
 {
     QVector<double> program;
     QVector<double> curl;
+    QVector<double> curlAndReading;
     QVector<double> ratio;
+    QVector<double> readingRatio;
     qint64 bytes = 0;
     bool ok = true;
 
-    void add(const Run& programRun, const Run& curlRun)
+    void add(const Run& programRun, const Run& curlRun, double reading)
     {
-        ok = ok && programRun.ok && curlRun.ok;
+        ok = ok && programRun.ok && curlRun.ok && reading >= 0;
         bytes = curlRun.bytes;
         program.append(programRun.seconds);
         curl.append(curlRun.seconds);
+        curlAndReading.append(curlRun.seconds + reading);
         ratio.append(curlRun.seconds > 0 ? programRun.seconds / curlRun.seconds : 0.0);
+        readingRatio.append(curlRun.seconds > 0 ? programRun.seconds / (curlRun.seconds + reading) : 0.0);
     }
 };
 
 void printRow(const char* answer, const Rounds& rounds)
 {
-    std::printf("%-14s %9lld B  program %6.3f s  curl %6.3f s  ratio %.2f  (medians of %d rounds)%s\n", answer,
-                qlonglong(rounds.bytes), median(rounds.program), median(rounds.curl), median(rounds.ratio),
-                int(rounds.ratio.size()), rounds.ok ? "" : "  FAILED");
+    std::printf("%-14s %9lld B  program %6.3f s  curl %6.3f s  ratio %.2f  curl and reading %6.3f s  ratio %.2f"
+                "  (medians of %d rounds)%s\n",
+                answer, qlonglong(rounds.bytes), median(rounds.program), median(rounds.curl), median(rounds.ratio),
+                median(rounds.curlAndReading), median(rounds.readingRatio), int(rounds.ratio.size()),
+                rounds.ok ? "" : "  FAILED");
 }
 
 int argument(const QStringList& arguments, const QString& name, int fallback)
@@ -161,10 +191,14 @@ int main(int argc, char** argv)
         // The program's run ends before curl's starts: its transfer would otherwise go on during
         // curl's and be timed only in part.
         const Run listRun = programRun(list.get(), [&]() { return listed == projectCount + 1; });
-        listRounds.add(listRun, curlRun(sim.rootUrl() + QStringLiteral("api/Projects?pageSize=1000000"),
-                                        {bearer, QStringLiteral("Accept: application/json"),
-                                         QStringLiteral("Content-Type: application/json")},
-                                        dir.filePath(QStringLiteral("projects.json"))));
+        const Run listCurl = curlRun(sim.rootUrl() + QStringLiteral("api/Projects?pageSize=1000000"),
+                                     {bearer, QStringLiteral("Accept: application/json"),
+                                      QStringLiteral("Content-Type: application/json")},
+                                     dir.filePath(QStringLiteral("projects.json")));
+        listRounds.add(listRun, listCurl,
+                       readingSeconds<UserProjectListReader, UserProjectsResponse>(
+                           dir.filePath(QStringLiteral("projects.json")),
+                           [&](const UserProjectsResponse& response) { return response.projects().size() == projectCount + 1; }));
 
         std::unique_ptr<SingleProjectFileDownloadRequestHandle> links(communicator.requestAllMediaLinks(QStringLiteral("p-media")));
         int linkCount = -1;
@@ -173,16 +207,21 @@ int main(int argc, char** argv)
                              linkCount = response.error() == ErrorNone ? response.links().size() : -1;
                          });
         const Run linkRun = programRun(links.get(), [&]() { return linkCount == photoCount; });
-        linkRounds.add(linkRun, curlRun(sim.rootUrl() + QStringLiteral("api/Projects/p-media/Zephira/Media/Download"),
-                                        {bearer, QStringLiteral("Accept: application/xml")},
-                                        dir.filePath(QStringLiteral("media.xml"))));
+        const Run linkCurl = curlRun(sim.rootUrl() + QStringLiteral("api/Projects/p-media/Zephira/Media/Download"),
+                                     {bearer, QStringLiteral("Accept: application/xml")},
+                                     dir.filePath(QStringLiteral("media.xml")));
+        linkRounds.add(linkRun, linkCurl,
+                       readingSeconds<MediaLinkListReader, SingleProjectFileDownloadResponse>(
+                           dir.filePath(QStringLiteral("media.xml")),
+                           [&](const SingleProjectFileDownloadResponse& response) { return response.links().size() == photoCount; }));
     }
 
     const TransferLimits limits = communicator.timeouts().transfer;
     std::printf("%s; limits: head %d ms, stall %d ms, at least %d B/s over %d ms\n",
                 qPrintable(QCoreApplication::applicationFilePath()), limits.headMs, limits.stallMs,
                 limits.lowSpeedBytesPerSecond, limits.lowSpeedWindowMs);
-    std::printf("baseline: curl over the same addresses with the same headers (its own transfer time)\n");
+    std::printf("baselines: curl over the same addresses with the same headers (its own transfer time); that and the "
+                "program's reader over curl's file\n");
     printRow("project list", listRounds);
     printRow("media links", linkRounds);
     return listRounds.ok && linkRounds.ok ? 0 : 1;

@@ -47,77 +47,91 @@ public:
 
 // Holds the RTSP source's PAUSE until its close, on the way to NULL, has interrupted it (the
 // close flushes the connection while the PAUSE is busy, then starts the source's task): the PAUSE
-// then fails to send, as when a loaded machine lets the close come first.
+// then fails to send, as when a loaded machine lets the close come first. What the source's
+// threads touch is static, so that a hold that outlives a failed test touches nothing gone.
 class PauseInterruptedByClose
 {
 public:
     explicit PauseInterruptedByClose(GstElement* pipeline)
         : m_source(gst_bin_get_by_name(GST_BIN(pipeline), "rtspsrc0"))
     {
-        s_current = this;
+        {
+            std::lock_guard<std::mutex> lock(s_mutex);
+            s_flusher = nullptr;
+            s_flushDone = false;
+            s_interrupted = 0;
+            s_watching = true;
+        }
         gst_debug_remove_log_function(gst_debug_log_default);
         gst_debug_add_log_function(&PauseInterruptedByClose::watchLog, nullptr, nullptr);
         gst_debug_set_threshold_for_name("rtspsrc", GST_LEVEL_DEBUG);
         gst_debug_set_threshold_for_name("task", GST_LEVEL_DEBUG);
-        m_handler = g_signal_connect(m_source, "before-send", G_CALLBACK(&PauseInterruptedByClose::holdPause), this);
+        m_handler = g_signal_connect(m_source, "before-send", G_CALLBACK(&PauseInterruptedByClose::holdPause), nullptr);
     }
     ~PauseInterruptedByClose()
     {
         g_signal_handler_disconnect(m_source, m_handler);
         gst_object_unref(m_source);
+        {
+            std::lock_guard<std::mutex> lock(s_mutex);
+            s_watching = false;
+            s_flushDone = true;
+        }
+        s_closeFlushed.notify_all();
         gst_debug_unset_threshold_for_name("task");
         gst_debug_unset_threshold_for_name("rtspsrc");
         gst_debug_remove_log_function(&PauseInterruptedByClose::watchLog);
         gst_debug_add_log_function(gst_debug_log_default, nullptr, nullptr);
-        s_current = nullptr;
     }
     int pausesInterrupted()
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_interrupted;
+        std::lock_guard<std::mutex> lock(s_mutex);
+        return s_interrupted;
     }
 
 private:
-    static gboolean holdPause(GstElement*, GstRTSPMessage* message, gpointer self)
+    static gboolean holdPause(GstElement*, GstRTSPMessage* message, gpointer)
     {
         if (message->type != GST_RTSP_MESSAGE_REQUEST || message->type_data.request.method != GST_RTSP_PAUSE)
             return TRUE;
-        auto* hold = static_cast<PauseInterruptedByClose*>(self);
-        std::unique_lock<std::mutex> lock(hold->m_mutex);
-        if (hold->m_closeFlushed.wait_for(lock, std::chrono::seconds(10), [hold] { return hold->m_flushDone; }))
-            ++hold->m_interrupted;
+        std::unique_lock<std::mutex> lock(s_mutex);
+        if (s_closeFlushed.wait_for(lock, std::chrono::seconds(10), [] { return s_flushDone; }) && s_watching)
+            ++s_interrupted;
         return TRUE;
     }
 
     static void watchLog(GstDebugCategory* category, GstDebugLevel, const gchar*, const gchar*, gint, GObject*,
                          GstDebugMessage* message, gpointer)
     {
-        PauseInterruptedByClose* hold = s_current;
-        if (!hold)
-            return;
         const char* name = gst_debug_category_get_name(category);
         const gchar* text = gst_debug_message_get(message);
-        std::lock_guard<std::mutex> lock(hold->m_mutex);
+        std::lock_guard<std::mutex> lock(s_mutex);
+        if (!s_watching)
+            return;
         if (g_strcmp0(name, "rtspsrc") == 0 && g_strcmp0(text, "connection flush busy PAUSE") == 0) {
-            hold->m_flusher = g_thread_self();
-        } else if (g_strcmp0(name, "task") == 0 && hold->m_flusher == g_thread_self()
-                   && g_str_has_prefix(text, "Changing task")) {
-            hold->m_flusher = nullptr;
-            hold->m_flushDone = true;
-            hold->m_closeFlushed.notify_all();
+            s_flusher = g_thread_self();
+        } else if (g_strcmp0(name, "task") == 0 && s_flusher == g_thread_self() && g_str_has_prefix(text, "Changing task")) {
+            s_flusher = nullptr;
+            s_flushDone = true;
+            s_closeFlushed.notify_all();
         }
     }
 
-    static PauseInterruptedByClose* s_current;
+    static std::mutex s_mutex;
+    static std::condition_variable s_closeFlushed;
+    static bool s_watching;
+    static GThread* s_flusher;
+    static bool s_flushDone;
+    static int s_interrupted;
     GstElement* const m_source;
     gulong m_handler = 0;
-    std::mutex m_mutex;
-    std::condition_variable m_closeFlushed;
-    GThread* m_flusher = nullptr;
-    bool m_flushDone = false;
-    int m_interrupted = 0;
 };
-PauseInterruptedByClose* PauseInterruptedByClose::s_current = nullptr;
+std::mutex PauseInterruptedByClose::s_mutex;
+std::condition_variable PauseInterruptedByClose::s_closeFlushed;
+bool PauseInterruptedByClose::s_watching = false;
+GThread* PauseInterruptedByClose::s_flusher = nullptr;
+bool PauseInterruptedByClose::s_flushDone = false;
+int PauseInterruptedByClose::s_interrupted = 0;
 
 } // namespace
 
