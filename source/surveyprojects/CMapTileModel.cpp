@@ -1,23 +1,15 @@
 #include "surveyprojects/CMapTileModel.h"
 
 #include "surveyprojects/MapTileCache.h"
-
-#include "CLogger.h"
-#include "TransferWatchdog.h"
-#include "communication/PeerAnswers.h"
-#include "CurlNetworkAccess.h"
+#include "surveyprojects/MapTileFetcher.h"
 
 #include <QFile>
 #include <QFutureWatcher>
-#include <QNetworkAccessManager>
-#include <QNetworkReply>
+#include <QThread>
 #include <QtConcurrent>
 #include <QtMath>
 
 #include <algorithm>
-
-using Tovrin::Logging::CLogger;
-using Tovrin::Shared::TransferWatchdog;
 
 namespace {
 
@@ -57,8 +49,11 @@ CMapTileModel::CMapTileModel(const QString& serverUrl, const QString& cacheRoot,
 
 CMapTileModel::~CMapTileModel()
 {
-    for (Tile& tile : m_tiles)
-        dropRequest(tile);
+    if (!m_fetching)
+        return;
+    // The fetcher goes as its thread ends and ends its requests; ending one returns at once.
+    m_fetching->quit();
+    m_fetching->wait();
 }
 
 int CMapTileModel::rowCount(const QModelIndex& parent) const
@@ -153,7 +148,7 @@ void CMapTileModel::showArea(const QGeoCoordinate& topLeft, const QGeoCoordinate
         }
         endInsertRows();
         for (Tile& tile : m_tiles) {
-            if (tile.source.isEmpty() && !tile.reply && !tile.fetched)
+            if (tile.source.isEmpty() && !tile.fetching && !tile.fetched)
                 fetch(tile);
         }
     }
@@ -162,7 +157,7 @@ void CMapTileModel::showArea(const QGeoCoordinate& topLeft, const QGeoCoordinate
 
 void CMapTileModel::reloadTile(int row)
 {
-    if (row < 0 || row >= m_tiles.size() || m_tiles.at(row).fetched || m_tiles.at(row).reply)
+    if (row < 0 || row >= m_tiles.size() || m_tiles.at(row).fetched || m_tiles.at(row).fetching)
         return;
     Tile& tile = m_tiles[row];
     tile.source.clear();
@@ -173,60 +168,34 @@ void CMapTileModel::reloadTile(int row)
 
 void CMapTileModel::fetch(Tile& tile)
 {
-    if (!m_network)
-        m_network = new Tovrin::Shared::CurlNetworkAccess(this);
+    if (!m_fetching) {
+        m_fetching = new QThread(this);
+        m_fetching->setObjectName(QStringLiteral("MapTiles"));
+        m_fetcher = new MapTileFetcher;
+        m_fetcher->moveToThread(m_fetching);
+        connect(m_fetching, &QThread::finished, m_fetcher, &QObject::deleteLater);
+        connect(m_fetcher, &MapTileFetcher::fetched, this, &CMapTileModel::onTileFetched);
+        connect(m_fetcher, &MapTileFetcher::failed, this, [this](const QString& id) {
+            const int row = rowOf(id);
+            if (row >= 0)
+                m_tiles[row].fetching = false;
+        });
+        m_fetching->start();
+    }
     tile.fetched = true;
-    QNetworkRequest request(QUrl(m_serverUrl + QStringLiteral("%1/%2/%3.png").arg(tile.z).arg(tile.x).arg(tile.y)));
-    request.setHeader(QNetworkRequest::UserAgentHeader, QStringLiteral("Culvertix"));
-    Ulx::Communication::askForStoredAnswer(&request);
-    tile.reply = m_network->get(request);
-    Ulx::Communication::boundPeerAnswer(tile.reply, MapTileCache::MaxTileBytes, Tovrin::Shared::TransferLimits());
-    QNetworkReply* reply = tile.reply;
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] { onReplyData(reply); });
-    connect(reply, &QNetworkReply::finished, this, [this, reply] { onReplyFinished(reply); });
+    tile.fetching = true;
+    const QString id = tileId(tile);
+    const QUrl url(m_serverUrl + QStringLiteral("%1/%2/%3.png").arg(tile.z).arg(tile.x).arg(tile.y));
+    QMetaObject::invokeMethod(m_fetcher, [fetcher = m_fetcher, id, url] { fetcher->fetch(id, url); });
 }
 
-void CMapTileModel::onReplyData(QNetworkReply* reply)
+void CMapTileModel::onTileFetched(const QString& id, const QByteArray& bytes, const QString& url)
 {
-    const auto tile = std::find_if(m_tiles.begin(), m_tiles.end(), [reply](const Tile& t) { return t.reply == reply; });
-    if (tile == m_tiles.end() || reply->isFinished())
+    const int row = rowOf(id);
+    // A tile dropped meanwhile is not this answer's.
+    if (row < 0 || !m_tiles.at(row).fetching)
         return;
-    // Taken as it comes, so that nothing waits on Qt's read-ahead filling up to the bound.
-    tile->body += reply->readAll();
-    if (tile->body.size() > MapTileCache::MaxTileBytes)
-        TransferWatchdog::refuse(reply,
-                                 QStringLiteral("Map tile %1 longer than the %2 bytes a tile may have; given up.")
-                                     .arg(reply->url().toString())
-                                     .arg(MapTileCache::MaxTileBytes),
-                                 QStringLiteral("MapTiles"));
-}
-
-void CMapTileModel::onReplyFinished(QNetworkReply* reply)
-{
-    reply->deleteLater();
-    const auto tile = std::find_if(m_tiles.begin(), m_tiles.end(), [reply](const Tile& t) { return t.reply == reply; });
-    if (tile == m_tiles.end())
-        return;
-    tile->reply = nullptr;
-    // An ended reply is closed: only one that finished has anything left to read.
-    const QByteArray bytes = tile->body + (reply->isOpen() ? reply->readAll() : QByteArray());
-    tile->body.clear();
-    const QString url = reply->url().toString();
-    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (reply->error() != QNetworkReply::NoError || status != 200) {
-        // The watchdog and the size bound log what they gave up.
-        if (!TransferWatchdog::refused(reply) && !TransferWatchdog::timedOut(reply))
-            CLogger::logMessage(CLogger::LogLevelWarning, QStringLiteral("MapTiles"), "Map tile not fetched.",
-                                {url, status, reply->errorString()});
-        return;
-    }
-    const QByteArray encoding = TransferWatchdog::contentEncoding(reply);
-    if (!encoding.isEmpty()) {
-        CLogger::logMessage(CLogger::LogLevelWarning, QStringLiteral("MapTiles"), "Map tile refused.",
-                            {url, QStringLiteral("encoded as %1").arg(QString::fromLatin1(encoding))});
-        return;
-    }
-    const QString id = tileId(*tile);
+    m_tiles[row].fetching = false;
     auto* watcher = new QFutureWatcher<bool>(this);
     connect(watcher, &QFutureWatcher<bool>::finished, this, [this, watcher, id] {
         watcher->deleteLater();
@@ -256,10 +225,8 @@ int CMapTileModel::rowOf(const QString& id) const
 
 void CMapTileModel::dropRequest(Tile& tile)
 {
-    if (!tile.reply)
+    if (!tile.fetching)
         return;
-    tile.reply->disconnect(this);
-    TransferWatchdog::drop(tile.reply);
-    tile.reply = nullptr;
-    tile.body.clear();
+    tile.fetching = false;
+    QMetaObject::invokeMethod(m_fetcher, [fetcher = m_fetcher, id = tileId(tile)] { fetcher->drop(id); });
 }

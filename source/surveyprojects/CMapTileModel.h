@@ -4,16 +4,16 @@
 #include <QGeoCoordinate>
 #include <QVector>
 
-class QNetworkAccessManager;
-class QNetworkReply;
+class MapTileFetcher;
+class QThread;
 
 // The tiles that cover the manhole map's visible area, each drawn by the map screen as a map
 // item: its corner, its zoom level and, once it is in the program's tile cache
 // (MapTileCache), its image source for the "maptiles" image provider. A tile not cached yet is
 // fetched from the tile server through Qt's network stack, its answer held to a tile's size
 // and to the transfer watchdog's limits, and cached only once it decoded within a tile's
-// pixel size. Owns its network access manager and the replies (children): every request ends
-// when the model goes, with its map screen. GUI thread.
+// pixel size. Its requests run on a thread of the model's own (MapTileFetcher), and every one
+// ends when the model goes, with its map screen. GUI thread.
 class CMapTileModel : public QAbstractListModel
 {
     Q_OBJECT
@@ -52,16 +52,14 @@ private:
         int x = 0;
         int y = 0;
         QString source;
-        QNetworkReply* reply = nullptr;
-        // What has come of the answer, taken as it arrives.
-        QByteArray body;
+        // Its request is on its way.
+        bool fetching = false;
         bool fetched = false;
     };
 
     QString tileId(const Tile& tile) const;
     void fetch(Tile& tile);
-    void onReplyData(QNetworkReply* reply);
-    void onReplyFinished(QNetworkReply* reply);
+    void onTileFetched(const QString& id, const QByteArray& bytes, const QString& url);
     void onTileStored(const QString& id, bool stored);
     int rowOf(const QString& id) const;
     void dropRequest(Tile& tile);
@@ -69,7 +67,8 @@ private:
     const QString m_serverUrl;
     const QString m_cacheRoot;
     const QString m_serverKey;
-    QNetworkAccessManager* m_network = nullptr;
+    QThread* m_fetching = nullptr;
+    MapTileFetcher* m_fetcher = nullptr;
     QVector<Tile> m_tiles;
     bool m_trimmed = false;
 };
