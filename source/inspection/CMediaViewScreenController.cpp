@@ -15,7 +15,7 @@
 #include "messages/TranslationHelper.h"
 #include "surveyprojects/CSurveyProject.h"
 #include "surveyprojects/SurveyHelpers.h"
-#include "uiengine/CPhotoImageProvider.h"
+#include "helpers/CPhotoImageProvider.h"
 
 #include "communication/PeerAnswers.h"
 #include "hx/CHXMediaDownload.h"

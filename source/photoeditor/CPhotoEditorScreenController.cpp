@@ -33,7 +33,7 @@
 #include "helpers/FormattingHelpers.h"
 #include "messages/CErrorMessageHelper.h"
 #include "messages/TranslationHelper.h"
-#include "uiengine/CPhotoImageProvider.h"
+#include "helpers/CPhotoImageProvider.h"
 
 #include "CLogger.h"
 #include "CTranslator.h"

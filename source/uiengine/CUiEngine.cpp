@@ -1,7 +1,7 @@
 #include "uiengine/CUiEngine.h"
 
 #include "uiengine/CCustomControls.h"
-#include "uiengine/CPhotoImageProvider.h"
+#include "helpers/CPhotoImageProvider.h"
 #include "uiengine/CQmlNetworkAccessFactory.h"
 #include "uiengine/Context.h"
 #include "uiengine/UiEngineServices.h"

@@ -12,7 +12,7 @@
 #include "surveyprojects/CSurveyPhoto.h"
 #include "surveyprojects/CSurveyProject.h"
 #include "surveyprojects/CSurveyVideo.h"
-#include "uiengine/CPhotoImageProvider.h"
+#include "helpers/CPhotoImageProvider.h"
 
 #include "CameraSimulator.h"
 #include "support/GiantImages.h"

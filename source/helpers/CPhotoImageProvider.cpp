@@ -1,4 +1,4 @@
-#include "uiengine/CPhotoImageProvider.h"
+#include "helpers/CPhotoImageProvider.h"
 
 #include "helpers/BoundedImageReader.h"
 
