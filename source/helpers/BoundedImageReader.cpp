@@ -119,8 +119,14 @@ Verdict check(QImageReader& reader)
     reader.setAutoDetectImageFormat(false);
     reader.setFormat(format);
     const qint64 coefficientBytes = format == "jpeg" ? jpegCoefficientBytes(device) : 0;
-    const QSize size = reader.size();
-    const int bits = QImage::toPixelFormat(reader.imageFormat()).bitsPerPixel();
+    // A header the decoder refuses (a sampling factor of 0) leaves the image format it reports
+    // unset: a frame the walk refused is never handed to the decoder, and the format is taken
+    // only from a header that gave a size.
+    const QSize size = coefficientBytes < 0 ? QSize() : reader.size();
+    const QImage::Format imageFormat = size.isEmpty() ? QImage::Format_Invalid : reader.imageFormat();
+    const int bits = imageFormat > QImage::Format_Invalid && imageFormat < QImage::NImageFormats
+        ? QImage::toPixelFormat(imageFormat).bitsPerPixel()
+        : 0;
     if (size.isEmpty() || bits <= 0 || coefficientBytes < 0) {
         verdict.kind = Verdict::NoSize;
         verdict.reason = QStringLiteral("its %1 header tells no size or depth").arg(QString::fromLatin1(format.toUpper()));

@@ -79,6 +79,31 @@ private slots:
         else
             QVERIFY2(reason.contains(refusal), qPrintable(reason));
     }
+
+    // A frame header whose component claims a sampling factor the decoder does not take (0, or
+    // more than 4) is refused before anything is counted or decoded from it; factors in range
+    // that make too many blocks a unit are refused by the decoder, with its reason.
+    void jpegSamplingOutOfRangeIsRefused()
+    {
+        for (const bool progressive : {false, true}) {
+            for (const uchar sampling : {0x02, 0x20, 0x00, 0x51, 0x44}) {
+                QByteArray file = colourJpeg(640, 480, progressive);
+                QVERIFY(!file.isEmpty());
+                const int sof = file.indexOf(progressive ? "\xFF\xC2" : "\xFF\xC0");
+                file[sof + 11] = char(sampling); // the first component's
+                QBuffer buffer(&file);
+                QVERIFY(buffer.open(QIODevice::ReadOnly));
+                QImageReader reader(&buffer);
+                QString error;
+                const QImage image = BoundedImageReader::readWithin(reader, QSize(64, 64), &error);
+                QVERIFY(image.isNull());
+                if (sampling == 0x44)
+                    QVERIFY(!error.isEmpty());
+                else
+                    QVERIFY2(error.contains(QStringLiteral("tells no size")), qPrintable(error));
+            }
+        }
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_BoundedImageReader)

@@ -410,14 +410,48 @@ private slots:
         return buffer.data();
     }
     static QByteArray neither() { return QByteArray(5000, 'n'); }
+    // A JPEG laid out as a camera's encoder writes one: a restart interval (DRI) and the scan's
+    // coded data in intervals, each but the last followed by a restart marker (FF D0 to D7).
+    // The ends of the markers are returned in restarts.
+    static QByteArray jpegWithRestarts(QVector<int>* restarts)
+    {
+        QImage image(256, 192, QImage::Format_RGB32);
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                image.setPixel(x, y, qRgb(x * 7 % 256, y * 13 % 256, (x ^ y) % 256));
+        QBuffer buffer;
+        buffer.open(QIODevice::WriteOnly);
+        image.save(&buffer, "JPEG", 95);
+        const QByteArray plain = buffer.data();
+        const int sos = plain.indexOf("\xFF\xDA");
+        const int data = sos + 2 + qFromBigEndian<quint16>(plain.constData() + sos + 2);
+        const int end = plain.size() - 2; // FF D9
+        QByteArray out = plain.left(sos) + QByteArray("\xFF\xDD\x00\x04\x00\x10", 6) + plain.mid(sos, data - sos);
+        const int pieces = 12;
+        int from = data;
+        for (int i = 1; i <= pieces; ++i) {
+            int to = i == pieces ? end : data + (end - data) * i / pieces;
+            // Never between a 0xFF and its stuffed 0x00.
+            while (i < pieces && uchar(plain[to - 1]) == 0xFF)
+                ++to;
+            out += plain.mid(from, to - from);
+            if (i < pieces) {
+                out += char(0xFF);
+                out += char(0xD0 + (i - 1) % 8);
+                restarts->append(out.size());
+            }
+            from = to;
+        }
+        return out + QByteArray("\xFF\xD9", 2);
+    }
 
     // A file the list gives no size for, sent without a length and cut by a close at chosen
     // points. A camera that honours ranges tells the rest and the size when asked past the cut;
     // one that ignores them answers with the whole file again, an error page or the bytes from
-    // the range on, which is left unread: the file's own format shows the cut. Nothing cut takes
-    // a name, no file is fetched whole twice, and an older copy chosen for overwrite stays byte
-    // for byte. Padding after a file's end is no cut where the camera's answer gives the size,
-    // nor after a JPEG's end marker.
+    // the range on, which is left unread: the file's own format shows the cut, whatever the
+    // camera's 416 says (no total, or the cut length as the total). Nothing cut takes a name, no
+    // file is fetched whole twice, and an older copy chosen for overwrite stays byte for byte.
+    // Padding after a JPEG's end marker is no cut.
     void unsizedFilesCutByACloseAreNeverPublished_data()
     {
         QTest::addColumn<QByteArray>("content");
@@ -441,13 +475,26 @@ private slots:
             add(kind, content, QStringLiteral("no-length"), completed);
             for (const QString ignored : {"ignore-range", "range-page", "range-tail"})
                 add(kind, content, "no-length+" + ignored, completed);
+            // A 416 without a total, or with the cut length as the total, says nothing of the cut.
+            for (const QString answer : {"bare-416", "short-416"})
+                add(kind, content, "no-length+" + answer, completed);
             for (const int cut : cuts) {
                 add(kind, content, QStringLiteral("cut:%1").arg(cut), completed);
-                for (const QString ignored : {"ignore-range", "range-page", "range-tail"})
+                for (const QString ignored : {"ignore-range", "range-page", "range-tail", "bare-416", "short-416"})
                     add(kind, content, QStringLiteral("cut:%1+").arg(cut) + ignored, incomplete);
             }
             add(kind, content, QStringLiteral("cut:%1+unsatisfiable-range").arg(cuts.at(2)), cutBySize);
         }
+        // A camera's JPEG with restart markers ends at its end marker only: cut just after a
+        // restart marker, inside an interval, or at its last bytes, it is cut.
+        QVector<int> restarts;
+        const QByteArray restartPhoto = jpegWithRestarts(&restarts);
+        for (const QString answer : {"no-length", "no-length+bare-416", "no-length+ignore-range"})
+            add("jpeg with restarts", restartPhoto, answer, completed);
+        for (const int cut : {restarts.at(0), restarts.at(3) + 50, restarts.last(), int(restartPhoto.size()) - 2,
+                              int(restartPhoto.size()) - 1})
+            for (const QString answer : {"bare-416", "ignore-range"})
+                add("jpeg with restarts", restartPhoto, QStringLiteral("cut:%1+").arg(cut) + answer, incomplete);
         add("neither", neither(), QStringLiteral("no-length"), completed);
         for (const int cut : {0, 1, 2500, 4999})
             add("neither", neither(), QStringLiteral("cut:%1").arg(cut), completed);
@@ -457,16 +504,16 @@ private slots:
         add("fragmented mp4", fragmented, QStringLiteral("no-length+ignore-range"), completed);
         add("fragmented mp4", fragmented, QStringLiteral("cut:%1+ignore-range").arg(fragmented.size() - 1000), incomplete);
         add("fragmented mp4", fragmented, QStringLiteral("cut:%1").arg(fragmented.size() - 1000), completed);
-        // Padding: the camera's 416 (with its total or without one) gives the size; without it a
-        // JPEG ends at its end marker, while bytes after an MP4's last box may be a box cut short.
+        // Padding: a JPEG ends at its end marker, whatever the camera's 416 says, while bytes after
+        // an MP4's last box may be a box cut short, whatever total the camera states.
         for (const int pad : {1, 512}) {
             const QByteArray padded = photo + QByteArray(pad, char(pad % 2 ? 0x00 : 0xFF));
             for (const QString answer : {"no-length", "no-length+bare-416", "no-length+ignore-range", "no-length+range-page"})
                 add(qPrintable(QStringLiteral("jpeg padded by %1").arg(pad)), padded, answer, completed);
         }
         const QByteArray paddedVideo = video + QByteArray(1, '\0');
-        add("mp4 padded by 1", paddedVideo, QStringLiteral("no-length"), completed);
-        add("mp4 padded by 1", paddedVideo, QStringLiteral("no-length+bare-416"), completed);
+        add("mp4 padded by 1", paddedVideo, QStringLiteral("no-length"), incomplete);
+        add("mp4 padded by 1", paddedVideo, QStringLiteral("no-length+bare-416"), incomplete);
         add("mp4 padded by 1", paddedVideo, QStringLiteral("no-length+ignore-range"), incomplete);
         // The whole file again, its rest held back until the client lets the answer go: it is
         // never read (a client that reads it waits for it until the stall limit).

@@ -33,7 +33,9 @@ no Content-Length and ends with the connection), slow, stall (a quarter of the
 body, then nothing until the client closes the connection), 404,
 ignore-range, shifted-range (a Range is answered with 206 from half the asked offset, its
 Content-Range saying so), unsatisfiable-range (a Range is answered with 416, as one that starts
-at the file's end is; bare-416: the same without a Content-Range), range-page (a Range is
+at the file's end is; bare-416: the same without a Content-Range; short-416: the same, its
+Content-Range giving the asked offset as the file's size, as a camera that cut the file
+would), range-page (a Range is
 answered with 200 and a short error page), range-tail (a Range is answered with 200 and the
 bytes from the asked offset on), status:<n> (the status line becomes n), raw:<text> (the whole body),
 the answers without end of hostile_answers.py beside this folder (endless, endless-length,
@@ -568,9 +570,12 @@ class Handler(BaseHTTPRequestHandler):
             return
         if header and "ignore-range" not in names:
             start, end = parse_range(header, len(data))
-            if start is None or "unsatisfiable-range" in names or "bare-416" in names:
+            if start is None or "unsatisfiable-range" in names or "bare-416" in names or "short-416" in names:
                 self.send_response(416)
-                if "bare-416" not in names:
+                if "short-416" in names:
+                    first = header[len("bytes="):].partition("-")[0]
+                    self.send_header("Content-Range", "bytes */%s" % (first if first.isdigit() else len(data)))
+                elif "bare-416" not in names:
                     self.send_header("Content-Range", "bytes */%d" % len(data))
                 self.send_header("Content-Length", "0")
                 self.end_headers()

@@ -412,21 +412,24 @@ bool CHXMediaDownload::settleByEndAnswer(QNetworkReply* reply)
     // The rest of a cut file: it is appended, and its total tells where the file ends.
     if (status == 206 && rangeStart(reply) == m_currentFileReceived)
         return false;
-    // Nothing follows (416), or a range elsewhere with the file's total: the size is the camera's.
+    // Nothing follows (416), or a range elsewhere, with the file's total: a total other than the
+    // bytes held shows the file cut. One that equals them still leaves the file to its format
+    // (completeCurrentFile): a camera may state the length it cut at.
     const qint64 total = status == 416 || status == 206 ? rangeTotal(reply) : -1;
     dropReply();
-    if (status == 416 || total >= 0) {
-        if (total >= 0 && total != m_currentFileReceived) {
+    if (total >= 0) {
+        if (total != m_currentFileReceived) {
             failTransfer(QStringLiteral("[CHXMediaDownload] The answer ended short of the camera's size:"));
             return true;
         }
-        m_rangeTotal = m_currentFileReceived;
+        m_rangeTotal = total;
         completeCurrentFile();
         return true;
     }
-    // A camera that ignores ranges answers with the whole file again, or with whatever it sends
-    // instead (an error page, the bytes from the range on): none of it is read, and what came
-    // first is judged by its own format.
+    // A 416 without a total tells nothing of the size (a server answers so for any range it will
+    // not serve), and a camera that ignores ranges answers with the whole file again, or with
+    // whatever it sends instead (an error page, the bytes from the range on): none of it is read,
+    // and what came first is judged by its own format.
     logDownload(QStringLiteral("[CHXMediaDownload] The camera did not tell the size; the file is judged by its format:"),
                 {m_currentFileUrl, status, m_currentFileReceived});
     completeCurrentFile();
@@ -440,9 +443,9 @@ void CHXMediaDownload::completeCurrentFile()
         failWriting();
         return;
     }
-    // A file whose size neither the list nor the camera's answers gave, and that its format
-    // shows cut, never takes the name of an older copy.
-    const bool unsized = m_currentFileSize <= 0 && m_rangeTotal < 0;
+    // A file whose size the list did not give, and that its format shows cut, never takes the
+    // name of an older copy, whatever total the camera's answers stated.
+    const bool unsized = m_currentFileSize <= 0;
     const bool video = m_files.at(m_index).fileType() == RemoteMediaTypes::FileTypeVideo;
     std::function<QString(QFile&)> finishFile = [unsized, video](QFile& content) {
         if (unsized) {
