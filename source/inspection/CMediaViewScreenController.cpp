@@ -178,7 +178,7 @@ void CMediaViewScreenController::onCameraPhotoFinished(QNetworkReply* reply)
         refusePhoto(TransferWatchdog::refused(reply)    ? QStringLiteral("the camera's answer is larger than a photo may be")
                     : TransferWatchdog::timedOut(reply) ? QStringLiteral("the camera's answer did not come in time")
                     : reply->error() != QNetworkReply::NoError
-                        ? reply->errorString()
+                        ? CLogger::quoted(reply->errorString())
                         : QStringLiteral("the camera answered with status %1").arg(status));
         emit fileUrlChanged();
         return;

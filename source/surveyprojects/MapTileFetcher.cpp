@@ -82,7 +82,7 @@ void MapTileFetcher::onReplyFinished(const QString& id, QNetworkReply* reply)
         // The watchdog and the size bound log what they gave up.
         if (!TransferWatchdog::refused(reply) && !TransferWatchdog::timedOut(reply))
             CLogger::logMessage(CLogger::LogLevelWarning, QStringLiteral("MapTiles"), "Map tile not fetched.",
-                                {url, status, reply->errorString()});
+                                {CLogger::quoted(url), status, CLogger::quoted(reply->errorString())});
         emit failed(id);
         return;
     }

@@ -191,7 +191,9 @@ private slots:
         QCOMPARE(files.at(5).fileName(), QStringLiteral("H.JPG"));
         QCOMPARE(files.at(6).fileName(), QStringLiteral("I.JPG"));
         QCOMPARE(log.count("File list parser - invalid file type detected."), 1);
-        QCOMPARE(log.count("File list parser - invalid file size detected."), 3);
+        // One line for each kind, however many entries of the list it concerns.
+        QCOMPARE(log.count("File list parser - invalid file size detected. (3 entries of the list read so)"), 1);
+        QCOMPARE(log.count("File list parser - invalid file size detected."), 1);
         QCOMPARE(log.count("File list parser - no file size given."), 1);
         QCOMPARE(log.count("File list parser - invalid date detected - E.JPG yesterday."), 1);
     }
@@ -213,6 +215,47 @@ private slots:
         QCOMPARE(files.size(), 1);
         QCOMPARE(files.at(0).fileName(), QStringLiteral("OK.JPG"));
         QCOMPARE(log.count("File list parser - invalid file name detected."), 1);
+    }
+
+    // A camera list of 50,000 entries whose dates cannot be read (6 MB of names and dates) is
+    // one line in the log, quoting one entry in part: the log's start is kept.
+    void fileListOfUnreadableDatesKeepsTheLog()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString logFile = dir.filePath(QStringLiteral("log.txt"));
+        Tovrin::Logging::CLogger::setOutputFileName(logFile);
+        Tovrin::Logging::CLogger::logMessage(Tovrin::Logging::CLogger::LogLevelInfo, QStringLiteral("Test"),
+                                             QStringLiteral("The log's first line"));
+        const int entries = 50000;
+        const QByteArray date(60, 'd');
+        QByteArray xml = "<DCIM>";
+        for (int i = 0; i < entries; ++i)
+            xml += "<file><name>/SD/DCIM/100MEDIA/" + QByteArray(20, 'n') + QByteArray::number(i)
+                + ".JPG</name><format>jpeg</format><size>1</size><time>" + date + QByteArray::number(i)
+                + "</time></file>";
+        xml += "</DCIM>";
+        LogCapture log;
+        QVector<Multimedia::CRemoteFileInfo> files;
+        QVERIFY(parseTetronFileList(xml, &files));
+        Tovrin::Logging::CLogger::setOutputFileName(QString());
+        QCOMPARE(files.size(), entries); // each listed, at the time it was read
+        QCOMPARE(log.count("invalid date detected"), 1);
+        QCOMPARE(log.count("(50000 entries of the list read so)"), 1);
+        QCOMPARE(log.count(QString::fromLatin1(date + '0')), 1);
+        QFile file(logFile);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QByteArray bytes = file.readAll();
+        const QString text = QString::fromUtf16(reinterpret_cast<const char16_t*>(bytes.constData()), bytes.size() / 2);
+        QVERIFY(text.contains(QStringLiteral("The log's first line")));
+        QVERIFY(!QFile::exists(logFile + QStringLiteral(".old")));
+        // Text from the camera is quoted in part.
+        const QString longName(1000, QLatin1Char('x'));
+        QVERIFY(parseTetronFileList("<DCIM><file><name>/SD/" + longName.toLatin1() + "</name><format>jpeg</format>"
+                                    "<time>" + QByteArray(1000, 't') + "</time></file></DCIM>", &files));
+        const int line = log.indexOf(QStringLiteral("1000 characters in all"));
+        QVERIFY(line >= 0);
+        QVERIFY(log.lines().at(line).size() < 1000);
     }
 
     void fileListErrors()

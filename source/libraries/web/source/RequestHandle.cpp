@@ -187,7 +187,7 @@ void RequestHandle::onReplyFinished()
         CLogger::logMessage(CLogger::LogLevelError, QStringLiteral("TovrinWeb"),
                             QStringLiteral("RequestHandle::onReplyFinished error (%1): %2 {bytes=%3}")
                                 .arg(int(error))
-                                .arg(redactAddresses(reply->errorString()))
+                                .arg(CLogger::quoted(redactAddresses(reply->errorString())))
                                 .arg(m_responseData.size()));
         logNetworkError();
         // An answer refused now is refused the next time as well.
@@ -276,7 +276,7 @@ void RequestHandle::logNetworkError()
     CLogger::logMessage(CLogger::LogLevelError, handleClassName(),
                         QStringLiteral("Network Error: \"%1\" occured.\n Message: \n%2")
                             .arg(QString::fromLatin1(metaEnum.valueToKey(error)))
-                            .arg(redactAddresses(m_reply->errorString())));
+                            .arg(CLogger::quoted(redactAddresses(m_reply->errorString()))));
 }
 
 void RequestHandle::handleReply(const QString& text, const QList<QNetworkReply::RawHeaderPair>& headers,

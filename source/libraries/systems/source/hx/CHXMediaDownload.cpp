@@ -368,7 +368,8 @@ void CHXMediaDownload::onReplyFinished()
     }
     // A redirect is no file either, and a transfer given up for its pace ends as a time-out.
     if (Tovrin::Shared::TransferWatchdog::errorOf(reply) != QNetworkReply::NoError) {
-        logDownload(QStringLiteral("[CHXMediaDownload] Transfer failed:"), {m_currentFileUrl, reply->errorString()});
+        logDownload(QStringLiteral("[CHXMediaDownload] Transfer failed:"),
+                    {m_currentFileUrl, Tovrin::Logging::CLogger::quoted(reply->errorString())});
         dropTemporaryFile();
         end(Failed, ResultTransferFailed);
         return;

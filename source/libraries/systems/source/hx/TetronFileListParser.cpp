@@ -5,6 +5,7 @@
 #include "CLogger.h"
 
 #include <QBuffer>
+#include <QVector>
 #include <QXmlStreamReader>
 
 #include <algorithm>
@@ -20,6 +21,43 @@ void logParser(const QString& text)
     Tovrin::Logging::CLogger::logMessage(Tovrin::Logging::CLogger::LogLevelInfo, QStringLiteral("UlxSystemsLibrary"),
                                          text, {});
 }
+
+// What the list's entries show wrong, one line for each kind a list holds, however many of its
+// entries it concerns: a list of tens of thousands of entries would otherwise flush the log.
+// Each line is the first entry's, with how many entries were read so.
+class EntryNotes
+{
+public:
+    void note(const QString& kind, const QString& line)
+    {
+        for (Note& note : m_notes) {
+            if (note.kind == kind) {
+                ++note.count;
+                return;
+            }
+        }
+        m_notes.append({kind, line, 1});
+    }
+
+    void log() const
+    {
+        for (const Note& note : m_notes) {
+            if (note.count == 1)
+                logParser(note.line);
+            else
+                logParser(QStringLiteral("%1 (%2 entries of the list read so)").arg(note.line).arg(note.count));
+        }
+    }
+
+private:
+    struct Note
+    {
+        QString kind;
+        QString line;
+        int count;
+    };
+    QVector<Note> m_notes;
+};
 
 // Digits only (a number too large for any size, as opposed to text that is none).
 bool isDecimalNumber(const QString& text)
@@ -59,7 +97,7 @@ void skipElement(QXmlStreamReader& reader)
     }
 }
 
-void readFile(QXmlStreamReader& reader, QVector<Multimedia::CRemoteFileInfo>* files)
+void readFile(QXmlStreamReader& reader, QVector<Multimedia::CRemoteFileInfo>* files, EntryNotes* notes)
 {
     Entry entry;
     while (reader.readNextStartElement()) {
@@ -68,7 +106,7 @@ void readFile(QXmlStreamReader& reader, QVector<Multimedia::CRemoteFileInfo>* fi
             entry.path = reader.readElementText();
             const int slash = entry.path.lastIndexOf(QLatin1Char('/'));
             if (slash < 0) {
-                logParser(QStringLiteral("File list parser - invalid file name detected."));
+                notes->note(QStringLiteral("name"), QStringLiteral("File list parser - invalid file name detected."));
                 entry.fileName.clear();
             } else {
                 entry.fileName = entry.path.mid(slash + 1);
@@ -81,7 +119,7 @@ void readFile(QXmlStreamReader& reader, QVector<Multimedia::CRemoteFileInfo>* fi
                 entry.type = RemoteMediaTypes::FileTypeVideo;
             } else {
                 entry.type = RemoteMediaTypes::FileTypeUnknown;
-                logParser(QStringLiteral("File list parser - invalid file type detected."));
+                notes->note(QStringLiteral("type"), QStringLiteral("File list parser - invalid file type detected."));
             }
         } else if (name == QLatin1String("size")) {
             bool ok = false;
@@ -93,13 +131,16 @@ void readFile(QXmlStreamReader& reader, QVector<Multimedia::CRemoteFileInfo>* fi
                 entry.size = std::numeric_limits<qint64>::max();
             } else if (!ok || entry.size < 0) {
                 entry.size = 0;
-                logParser(QStringLiteral("File list parser - invalid file size detected."));
+                notes->note(QStringLiteral("size"), QStringLiteral("File list parser - invalid file size detected."));
             }
         } else if (name == QLatin1String("time")) {
             const QString text = reader.readElementText();
             entry.time = QDateTime::fromString(text, QStringLiteral("yyyy-MM-dd hh:mm:ss"));
             if (!entry.time.isValid()) {
-                logParser(QStringLiteral("File list parser - invalid date detected - %1 %2.").arg(entry.fileName, text));
+                notes->note(QStringLiteral("date"),
+                            QStringLiteral("File list parser - invalid date detected - %1 %2.")
+                                .arg(Tovrin::Logging::CLogger::quoted(entry.fileName),
+                                     Tovrin::Logging::CLogger::quoted(text)));
                 entry.time = QDateTime::currentDateTime();
             }
         } else {
@@ -109,11 +150,11 @@ void readFile(QXmlStreamReader& reader, QVector<Multimedia::CRemoteFileInfo>* fi
     if (entry.fileName.isEmpty() || !entry.time.isValid() || entry.type == RemoteMediaTypes::FileTypeUnknown)
         return;
     if (!entry.sizeGiven)
-        logParser(QStringLiteral("File list parser - no file size given."));
+        notes->note(QStringLiteral("no size"), QStringLiteral("File list parser - no file size given."));
     // The name becomes part of a URL on the camera and of a local file name: a path that could
     // reach another host or climb out of a folder is refused.
     if (!isSafeCameraPath(entry.path) || entry.fileName.contains(QLatin1Char(':'))) {
-        logParser(QStringLiteral("File list parser - unsafe file path refused."));
+        notes->note(QStringLiteral("unsafe"), QStringLiteral("File list parser - unsafe file path refused."));
         return;
     }
     files->append(Multimedia::CRemoteFileInfo(entry.fileName, cameraFileUrl(entry.path), entry.time, entry.size,
@@ -131,11 +172,12 @@ bool parseTetronFileList(const QByteArray& xml, QVector<Multimedia::CRemoteFileI
     device.setData(xml);
     device.open(QIODevice::ReadOnly);
     QXmlStreamReader reader(&device);
+    EntryNotes notes;
     if (reader.readNextStartElement()) {
         if (reader.name() == QLatin1String("DCIM")) {
             while (reader.readNextStartElement()) {
                 if (reader.name() == QLatin1String("file"))
-                    readFile(reader, files);
+                    readFile(reader, files, &notes);
                 else
                     skipElement(reader);
             }
@@ -143,6 +185,7 @@ bool parseTetronFileList(const QByteArray& xml, QVector<Multimedia::CRemoteFileI
             skipElement(reader);
         }
     }
+    notes.log();
     // Read to the end, so that a broken document (an error page, a cut-off answer) is noticed.
     while (!reader.atEnd() && !reader.hasError())
         reader.readNext();

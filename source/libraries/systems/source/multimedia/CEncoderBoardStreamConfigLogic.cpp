@@ -144,7 +144,8 @@ void CEncoderBoardStreamConfigLogic::onReplyFinished(QNetworkReply* reply)
     const bool failed = reply->error() != QNetworkReply::NoError;
     if (failed) {
         logInfo(QStringLiteral("[onReplyFinished] Request to encoding board failed:"),
-                {reply->url().toString(), static_cast<int>(reply->error()), reply->errorString()});
+                {CLogger::quoted(reply->url().toString()), static_cast<int>(reply->error()),
+                 CLogger::quoted(reply->errorString())});
     }
 
     switch (m_exchangeState) {
