@@ -8,7 +8,8 @@ class CGstMultimediaLibrary
 {
 public:
     // Initialises GStreamer with the program's arguments (it may consume its own options) and
-    // registers the multimedia meta-types. Call once at start, before any pipeline exists.
+    // registers the multimedia meta-types. Call once at start, before any pipeline exists. The
+    // file GST_DEBUG_FILE names is written bounded (GstDebugLogFile).
     static bool initialize(int* argc, char*** argv);
     // GStreamer is deliberately not de-initialised: pipelines may still be torn down late.
     static void finalize();
