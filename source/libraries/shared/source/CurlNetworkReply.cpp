@@ -217,6 +217,10 @@ void CurlNetworkReply::setUpRequest(const QNetworkRequest& request)
     curl_easy_setopt(easy, CURLOPT_URL, request.url().toEncoded(QUrl::RemoveFragment).constData());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A transfer ended while its name is still being looked up leaves the lookup's thread to end
+    // by itself: a name server that does not answer would otherwise hold the abort, the reply's
+    // or the manager's end until the resolver gives up.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     // The proxy Qt's own transport would take (the application's, from the environment on
     // Linux), and never one libcurl finds by itself.
     QNetworkProxy proxy = m_manager->proxy();
