@@ -81,9 +81,24 @@ QPair<QString, QString> CurlNetworkAccess::credentialsFor(const QUrl& url) const
     return m_credentials.value(peerOf(url));
 }
 
-void CurlNetworkAccess::keepCredentials(const QUrl& url, const QString& user, const QString& password)
+void CurlNetworkAccess::keepCredentials(const QUrl& url, const QString& user, const QString& password,
+                                        const QByteArray& challenge)
 {
-    m_credentials.insert(peerOf(url), {user, password});
+    const QString peer = peerOf(url);
+    m_credentials.insert(peer, {user, password});
+    Challenge& kept = m_challenges[peer];
+    // libcurl answered a new challenge's nonce once.
+    if (kept.text != challenge)
+        kept = Challenge {challenge, 2};
+}
+
+QByteArray CurlNetworkAccess::challengeFor(const QUrl& url, quint32* nonceCount)
+{
+    const auto kept = m_challenges.find(peerOf(url));
+    if (kept == m_challenges.end())
+        return QByteArray();
+    *nonceCount = kept->nonceCount++;
+    return kept->text;
 }
 
 void CurlNetworkAccess::drive(curl_socket_t socket, int events)

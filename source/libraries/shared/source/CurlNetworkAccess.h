@@ -47,9 +47,13 @@ public:
     // out what the transfers brought.
     void drive(curl_socket_t socket = CURL_SOCKET_TIMEOUT, int events = 0);
     void changed(CurlNetworkReply* reply);
-    // Credentials that a peer took, by its scheme, host and port.
+    // Credentials that a peer took, by its scheme, host and port, with the challenge they
+    // answered: later requests to the peer carry them from the start.
     QPair<QString, QString> credentialsFor(const QUrl& url) const;
-    void keepCredentials(const QUrl& url, const QString& user, const QString& password);
+    void keepCredentials(const QUrl& url, const QString& user, const QString& password, const QByteArray& challenge);
+    // The challenge the peer's credentials answered (empty if none is known), and the use number
+    // of its nonce that the next request takes.
+    QByteArray challengeFor(const QUrl& url, quint32* nonceCount);
 
 protected:
     QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request, QIODevice* body) override;
@@ -73,6 +77,12 @@ private:
     QList<CurlNetworkReply*> m_changed;
     bool m_driving = false;
     QHash<QString, QPair<QString, QString>> m_credentials;
+    struct Challenge
+    {
+        QByteArray text;
+        quint32 nonceCount = 0;
+    };
+    QHash<QString, Challenge> m_challenges;
 };
 
 } // namespace Shared

@@ -1,6 +1,7 @@
 #include "CurlNetworkReply.h"
 
 #include "CurlNetworkAccess.h"
+#include "DigestAuthorization.h"
 #include "TransferWatchdog.h"
 
 #include <QAuthenticator>
@@ -297,6 +298,8 @@ void CurlNetworkReply::setUpRequest(const QNetworkRequest& request)
         if (!cookies.isEmpty())
             add("cookie", "Cookie: " + cookies);
     }
+    if (!names.contains("authorization"))
+        presentKnownCredentials();
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_headers);
 
     if (request.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
@@ -309,6 +312,36 @@ void CurlNetworkReply::setUpRequest(const QNetworkRequest& request)
             curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
         }
     }
+}
+
+// As from Qt's transport: a peer whose challenge is known gets the credentials it took from the
+// start, not after a refusal (which sends a request with a body twice).
+void CurlNetworkReply::presentKnownCredentials()
+{
+    quint32 nonceCount = 0;
+    const QByteArray challenge = m_manager->challengeFor(url(), &nonceCount);
+    const QPair<QString, QString> credentials = m_manager->credentialsFor(url());
+    if (challenge.isEmpty() || (credentials.first.isEmpty() && credentials.second.isEmpty()))
+        return;
+    if (challenge.trimmed().toLower().startsWith("basic")) {
+        curl_easy_setopt(m_easy, CURLOPT_USERNAME, credentials.first.toUtf8().constData());
+        curl_easy_setopt(m_easy, CURLOPT_PASSWORD, credentials.second.toUtf8().constData());
+        curl_easy_setopt(m_easy, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+    } else {
+        // libcurl answers a digest only after a challenge of its own transfer; a proxy is sent the
+        // whole URL, which the answer would have to name.
+        QByteArray target = url().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+        const QByteArray answer = m_proxied ? QByteArray()
+                                            : DigestAuthorization::answer(challenge, credentials.first, credentials.second,
+                                                                          m_verb, target.isEmpty() ? "/" : target, nonceCount);
+        if (answer.isEmpty())
+            return;
+        m_headers = curl_slist_append(m_headers, ("Authorization: " + answer).constData());
+        m_presetAuthorization = true;
+    }
+    m_credentials = credentials;
+    m_challenge = challenge;
+    m_usedCredentials = true;
 }
 
 size_t CurlNetworkReply::onHeaderLine(char* data, size_t size, size_t count, void* self)
@@ -463,7 +496,7 @@ void CurlNetworkReply::headEnded()
             jar->setCookiesFromUrl(cookies, url());
     }
     if (m_usedCredentials && m_status != 401 && m_manager)
-        m_manager->keepCredentials(url(), m_credentials.first, m_credentials.second);
+        m_manager->keepCredentials(url(), m_credentials.first, m_credentials.second, m_challenge);
     m_headAnnounced = true;
 }
 
@@ -546,9 +579,14 @@ bool CurlNetworkReply::askForCredentials()
         if (header.first.compare("WWW-Authenticate", Qt::CaseInsensitive) == 0)
             challenge = header.second;
     }
-    // Those the peer took before are tried first, once; then the client is asked, as by Qt.
+    // Those the peer took before are tried first, once; then the client is asked, as by Qt. A
+    // digest nonce gone stale is answered once more with the same credentials.
     QPair<QString, QString> credentials = m_manager->credentialsFor(url());
-    if (m_usedCredentials || (credentials.first.isEmpty() && credentials.second.isEmpty())) {
+    const bool stale = m_usedCredentials && !m_staleAnswered && DigestAuthorization::isStale(challenge);
+    if (stale) {
+        m_staleAnswered = true;
+        credentials = m_credentials;
+    } else if (m_usedCredentials || (credentials.first.isEmpty() && credentials.second.isEmpty())) {
         QAuthenticator authenticator;
         QPointer<CurlNetworkReply> self(this);
         emit m_manager->authenticationRequired(this, &authenticator);
@@ -562,7 +600,20 @@ bool CurlNetworkReply::askForCredentials()
     if (m_body && (m_body->isSequential() || !m_body->seek(m_bodyStart)))
         return false;
     m_credentials = credentials;
+    m_challenge = challenge;
     m_usedCredentials = true;
+    if (m_presetAuthorization) {
+        // libcurl answers the new challenge itself.
+        m_presetAuthorization = false;
+        curl_slist* kept = nullptr;
+        for (curl_slist* line = m_headers; line; line = line->next) {
+            if (qstrnicmp(line->data, "Authorization:", 14) != 0)
+                kept = curl_slist_append(kept, line->data);
+        }
+        curl_slist_free_all(m_headers);
+        m_headers = kept;
+        curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headers);
+    }
     curl_easy_setopt(m_easy, CURLOPT_USERNAME, credentials.first.toUtf8().constData());
     curl_easy_setopt(m_easy, CURLOPT_PASSWORD, credentials.second.toUtf8().constData());
     curl_easy_setopt(m_easy, CURLOPT_HTTPAUTH, challenge.trimmed().toLower().startsWith("digest") ? CURLAUTH_DIGEST : CURLAUTH_BASIC);
