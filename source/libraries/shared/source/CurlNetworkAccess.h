@@ -31,7 +31,8 @@ class CurlNetworkReply;
 // reused and at most six run to one peer at a time, as Qt's; redirects are never followed; no
 // compression is asked for unless the client asks (and what comes is handed over as it came).
 // TLS trusts what the request's SSL configuration trusts (QSslConfiguration::defaultConfiguration()
-// unless the client sets another) besides the system's certificates.
+// unless the client sets another) besides the system's certificates, read once for the process;
+// a new connection resumes a TLS session of the manager's where the peer offers it.
 class CurlNetworkAccess : public QNetworkAccessManager
 {
     Q_OBJECT
@@ -42,6 +43,8 @@ public:
 
     // For the replies.
     CURLM* multi() const { return m_multi; }
+    // Where the transfers keep their TLS sessions, so that a new connection resumes one.
+    CURLSH* share() const { return m_share; }
     void forget(CurlNetworkReply* reply);
     // Drives what libcurl may do now (after a reply paused or resumed its transfer) and hands
     // out what the transfers brought.
@@ -71,6 +74,7 @@ private:
     };
 
     CURLM* m_multi = nullptr;
+    CURLSH* m_share = nullptr;
     QTimer m_timer;
     QHash<curl_socket_t, Notifiers> m_sockets;
     QSet<CurlNetworkReply*> m_replies;

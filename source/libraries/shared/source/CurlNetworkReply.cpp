@@ -5,11 +5,16 @@
 #include "TransferWatchdog.h"
 
 #include <QAuthenticator>
+#include <QCryptographicHash>
+#include <QHash>
 #include <QMutex>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkProxy>
 #include <QSslConfiguration>
+
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
 
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
@@ -54,6 +59,51 @@ QByteArray trustedPem(const QSslConfiguration& configuration)
         madeFor = certificates;
     }
     return made;
+}
+
+// The system's trust (OpenSSL's default places, where libcurl and Qt find it; SSL_CERT_FILE and
+// SSL_CERT_DIR heeded) and the certificates a configuration adds, as one store made once for each
+// list of added certificates: libcurl would read the whole trust again for each new connection.
+// Kept for the process's life; OpenSSL counts the connections that hold it.
+X509_STORE* trustStore(const QList<QSslCertificate>& added)
+{
+    static QMutex lock;
+    static QHash<QByteArray, X509_STORE*> made;
+    QByteArray key;
+    for (const QSslCertificate& certificate : added)
+        key += certificate.digest(QCryptographicHash::Sha256);
+    QMutexLocker locker(&lock);
+    X509_STORE*& store = made[key];
+    if (store)
+        return store;
+    store = X509_STORE_new();
+    X509_STORE_set_default_paths(store);
+    // As libcurl sets up its own: a trusted intermediate certificate anchors a chain.
+    X509_STORE_set_flags(store, X509_V_FLAG_PARTIAL_CHAIN);
+    for (const QSslCertificate& certificate : added) {
+        const QByteArray pem = certificate.toPem();
+        BIO* bio = BIO_new_mem_buf(pem.constData(), pem.size());
+        if (X509* x509 = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+            X509_STORE_add_cert(store, x509);
+            X509_free(x509);
+        }
+        BIO_free(bio);
+    }
+    return store;
+}
+
+// A store is handed over only to the OpenSSL this program links.
+bool curlSpeaksOurOpenSsl()
+{
+    static const bool same = QByteArray(curl_version_info(CURLVERSION_NOW)->ssl_version)
+                                 .startsWith("OpenSSL/" + QByteArray::number(int(OPENSSL_VERSION_NUMBER >> 28)) + '.');
+    return same;
+}
+
+CURLcode useTrustStore(CURL*, void* context, void* store)
+{
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(context), static_cast<X509_STORE*>(store));
+    return CURLE_OK;
 }
 
 QNetworkReply::NetworkError errorOfStatus(int status)
@@ -304,9 +354,26 @@ void CurlNetworkReply::setUpRequest(const QNetworkRequest& request)
 
     if (request.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
         const QSslConfiguration configuration = request.sslConfiguration();
-        const QByteArray pem = trustedPem(configuration);
-        curl_blob blob {const_cast<char*>(pem.constData()), size_t(pem.size()), CURL_BLOB_COPY};
-        curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+        curl_easy_setopt(easy, CURLOPT_SHARE, m_manager->share());
+        if (curlSpeaksOurOpenSsl()) {
+            const QList<QSslCertificate> added = configuration.caCertificates();
+            curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+            curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+            curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &useTrustStore);
+            curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, trustStore(added));
+            // Only what is added: libcurl keeps connections and TLS sessions apart by it, and
+            // reads these few certificates alone.
+            QByteArray pem;
+            for (const QSslCertificate& certificate : added)
+                pem += certificate.toPem();
+            curl_blob blob {const_cast<char*>(pem.constData()), size_t(pem.size()), CURL_BLOB_COPY};
+            if (!pem.isEmpty())
+                curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+        } else {
+            const QByteArray pem = trustedPem(configuration);
+            curl_blob blob {const_cast<char*>(pem.constData()), size_t(pem.size()), CURL_BLOB_COPY};
+            curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+        }
         if (configuration.peerVerifyMode() == QSslSocket::VerifyNone) {
             curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
             curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
