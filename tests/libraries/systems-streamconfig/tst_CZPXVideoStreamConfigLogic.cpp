@@ -36,7 +36,11 @@ class tst_CZPXVideoStreamConfigLogic : public QObject, private BoardStreamFixtur
 
 private slots:
     void initTestCase() { startPeers(EncoderBoardSimulator::ZPX, "ZPX"); }
-    void init() { resetBoard(QJsonObject{{"mode", "1080p30"}, {"firmware", "4.28-b17"}, {"password", "first"}}); }
+    void init()
+    {
+        resetBoard(QJsonObject{{"mode", "1080p30"}, {"firmware", "4.28-b17"}, {"password", "first"}, {"auth", "basic"},
+                               {"nonceUses", 0}});
+    }
     void cleanup() { dropLogic(); }
     void cleanupTestCase() { stopPeers(); }
 
@@ -202,6 +206,47 @@ private slots:
             QVERIFY(m_board->requestsTo(QStringLiteral("settings")).isEmpty());
         }
         QVERIFY(!m_logic->configChangeInProgress());
+    }
+
+    // Once the board's challenge is answered, the exchange's later requests carry the
+    // credentials from the start, in the scheme the board asked for; a digest nonce the board
+    // has let go stale is answered once more without asking for credentials again.
+    void credentialsGoWithLaterRequests_data()
+    {
+        QTest::addColumn<QString>("auth");
+        QTest::addColumn<int>("nonceUses");
+        QTest::addColumn<QString>("password");
+        QTest::addColumn<int>("indexRequests");
+        QTest::addColumn<int>("settingsRequests");
+        QTest::newRow("basic") << "basic" << 0 << "first" << 2 << 1;
+        QTest::newRow("basic, second password") << "basic" << 0 << "second" << 3 << 1;
+        QTest::newRow("digest") << "digest" << 0 << "first" << 2 << 1;
+        QTest::newRow("digest, second password") << "digest" << 0 << "second" << 3 << 1;
+        QTest::newRow("digest, stale nonce") << "digest" << 1 << "first" << 2 << 2;
+    }
+
+    void credentialsGoWithLaterRequests()
+    {
+        QFETCH(QString, auth);
+        QFETCH(int, nonceUses);
+        QFETCH(QString, password);
+        QFETCH(int, indexRequests);
+        QFETCH(int, settingsRequests);
+        QVERIFY(m_board->setState(QJsonObject{{"auth", auth}, {"nonceUses", nonceUses}, {"password", password}}));
+        QVERIFY(query());
+        QCOMPARE(m_logic->activeConfig(), MultimediaTypes::VideoConfig1080P30FPS);
+        const QList<QJsonObject> index = m_board->requestsTo(QStringLiteral("index"));
+        const QList<QJsonObject> settings = m_board->requestsTo(QStringLiteral("settings"));
+        QCOMPARE(index.size(), indexRequests);
+        QCOMPARE(settings.size(), settingsRequests);
+        QCOMPARE(index.first().value("scheme").toString(), QString());
+        const QString scheme = auth == QLatin1String("digest") ? QStringLiteral("Digest") : QStringLiteral("Basic");
+        for (const QJsonObject& request : index.mid(1) + settings)
+            QCOMPARE(request.value("scheme").toString(), scheme);
+        QVERIFY(index.last().value("authorised").toBool());
+        QVERIFY(settings.last().value("authorised").toBool());
+        if (settingsRequests > 1)
+            QVERIFY(settings.first().value("stale").toBool());
     }
 
     void firmwareWithoutHyphenReadsNothing()

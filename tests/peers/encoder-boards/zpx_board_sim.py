@@ -3,9 +3,12 @@
 
 Usage: zpx_board_sim.py [--address 127.x.y.z] [--port N] [--scenario FILE] [--mode-file FILE]
 
-Prints "READY <port>" once it listens. Every route sits behind HTTP basic authentication for
-user "admin"; state["password"] says which password the board takes: "first" (tb2031kmzwe),
-"second" (zelt) or "none" (every log-in is refused). Routes:
+Prints "READY <port>" once it listens. Every route sits behind HTTP authentication for user
+"admin"; state["password"] says which password the board takes: "first" (tb2031kmzwe),
+"second" (zelt) or "none" (every log-in is refused). state["auth"] is "basic" (the default) or
+"digest" (MD5 with qop=auth; a new nonce with each challenge, each of its counts taken once);
+with "digest", state["nonceUses"] (0: no limit) is how many requests a nonce is good for: a
+later one with the right credentials gets a new nonce with stale=true. Routes:
   GET  /index_multi.asp                      an HTML page with var SYS_VER = "<firmware>";
   GET  /asp-get/fwvmdget.asp?FwModId=0       IMGSIZE0=<code>;FRAMERATE0=<code>;...
   POST /cgi-bin/admin/fwvmdset.cgi           "application/x-www-form-urlencoded", exactly the
@@ -22,8 +25,10 @@ page without the two keys).
 """
 
 import base64
+import hashlib
 import os
 import re
+import secrets
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -48,18 +53,65 @@ def codes_for(firmware):
     return (0, 3, 9, 6)
 
 
+REALM = "ZPX Encoder"
+DIGEST_FIELD = re.compile(r'(\w+)=(?:"((?:[^"\\]|\\.)*)"|([^,\s]*))')
+
+
+def md5(text):
+    return hashlib.md5(text.encode("utf-8")).hexdigest()
+
+
 class ZPXBoard(Board):
     def __init__(self):
-        super().__init__({"mode": "1080p30", "firmware": "4.28-b17", "password": "first"})
+        super().__init__({"mode": "1080p30", "firmware": "4.28-b17", "password": "first", "auth": "basic",
+                          "nonceUses": 0})
+        self.uses = {}  # by nonce given and not gone stale
+        self.counts_seen = set()
 
     def picture(self):
         return PICTURES.get(self.state.get("mode"))
 
 
 class Handler(BoardHandler):
-    def authorised(self):
+    def digest_authorised(self, method, password, header):
+        """True, False, or "stale" for the right credentials with a nonce the board gave before."""
+        fields = {m.group(1).lower(): (m.group(2) if m.group(2) is not None else m.group(3))
+                  for m in DIGEST_FIELD.finditer(header[7:])}
+        board = self.board
+        if not password or fields.get("username") != USER or fields.get("realm") != REALM \
+                or fields.get("uri") != self.path or fields.get("qop") != "auth" \
+                or fields.get("algorithm", "MD5").upper() != "MD5":
+            return False
+        nonce, count, cnonce = fields.get("nonce", ""), fields.get("nc", ""), fields.get("cnonce", "")
+        ha1 = md5("%s:%s:%s" % (USER, REALM, password))
+        ha2 = md5("%s:%s" % (method, fields["uri"]))
+        if fields.get("response") != md5("%s:%s:%s:%s:auth:%s" % (ha1, nonce, count, cnonce, ha2)):
+            return False
+        with board.lock:
+            if (nonce, count) in board.counts_seen:
+                return False
+            board.counts_seen.add((nonce, count))
+            if nonce not in board.uses:
+                return "stale"
+            board.uses[nonce] += 1
+            if board.state.get("nonceUses") and board.uses[nonce] >= board.state["nonceUses"]:
+                del board.uses[nonce]
+        return True
+
+    def challenge(self, stale):
+        if self.board.state.get("auth") != "digest":
+            return 'Basic realm="%s"' % REALM
+        nonce = secrets.token_hex(16)
+        with self.board.lock:
+            self.board.uses[nonce] = 0
+        return 'Digest realm="%s", qop="auth", nonce="%s", opaque="5ccc069c403ebaf9f0171e9517f40e41", ' \
+               'algorithm=MD5%s' % (REALM, nonce, ", stale=true" if stale else "")
+
+    def authorised(self, method="GET"):
         password = PASSWORDS.get(self.board.state.get("password"))
         header = self.headers.get("Authorization", "")
+        if self.board.state.get("auth") == "digest":
+            return self.digest_authorised(method, password, header) if header.startswith("Digest ") else False
         if not password or not header.startswith("Basic "):
             return False
         try:
@@ -80,13 +132,15 @@ class Handler(BoardHandler):
             self.board.record({"route": "unknown", "method": method, "path": path})
             self.send_body(404, "", "text/html")
             return
-        authorised = self.authorised()
-        self.board.record({"route": route, "method": method, "path": path, "authorised": authorised,
+        authorised = self.authorised(method)
+        self.board.record({"route": route, "method": method, "path": path, "authorised": authorised is True,
+                           "stale": authorised == "stale",
+                           "scheme": self.headers.get("Authorization", "").split(" ")[0],
                            "contentType": self.headers.get("Content-Type", ""),
                            "body": body.decode("utf-8", "replace")})
-        if not authorised:
+        if authorised is not True:
             self.send_body(401, "<html>401 Unauthorized</html>", "text/html",
-                           {"WWW-Authenticate": 'Basic realm="ZPX Encoder"'})
+                           {"WWW-Authenticate": self.challenge(authorised == "stale")})
             return
         fault = self.board.take_fault(route)
         getattr(self, "route_" + route)(body, fault)

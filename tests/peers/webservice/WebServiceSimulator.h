@@ -208,7 +208,8 @@ public:
     }
 
     // A throw-away CA and a server certificate for 127.0.0.1, made with the openssl tool.
-    static bool makeCertificates(const QString& folder, Tls* tls, QString* error)
+    static bool makeCertificates(const QString& folder, Tls* tls, QString* error,
+                                 const QString& caName = QStringLiteral("Culvertix Test CA"))
     {
         auto run = [&](const QStringList& arguments) {
             QProcess process;
@@ -231,7 +232,7 @@ public:
         if (!run(QStringList{QStringLiteral("req"), QStringLiteral("-x509")} + ec
                  + QStringList{QStringLiteral("-keyout"), QStringLiteral("ca.key"), QStringLiteral("-out"),
                                QStringLiteral("ca.pem"), QStringLiteral("-days"), QStringLiteral("2"),
-                               QStringLiteral("-subj"), QStringLiteral("/CN=Culvertix Test CA"),
+                               QStringLiteral("-subj"), QStringLiteral("/CN=") + caName,
                                QStringLiteral("-addext"), QStringLiteral("basicConstraints=critical,CA:TRUE"),
                                QStringLiteral("-addext"), QStringLiteral("keyUsage=critical,keyCertSign,cRLSign")}))
             return false;

@@ -30,6 +30,9 @@ CurlNetworkAccess::CurlNetworkAccess(QObject* parent)
     curl_multi_setopt(m_multi, CURLMOPT_TIMERFUNCTION, &CurlNetworkAccess::onTimer);
     curl_multi_setopt(m_multi, CURLMOPT_TIMERDATA, this);
     curl_multi_setopt(m_multi, CURLMOPT_MAX_HOST_CONNECTIONS, ConnectionsPerPeer);
+    // Used on the manager's thread alone: no locks.
+    m_share = curl_share_init();
+    curl_share_setopt(m_share, CURLSHOPT_SHARE, CURL_LOCK_DATA_SSL_SESSION);
     // A child, so that it moves with the manager to the thread that drives it.
     m_timer.setParent(this);
     m_timer.setSingleShot(true);
@@ -46,6 +49,7 @@ CurlNetworkAccess::~CurlNetworkAccess()
     m_replies.clear();
     m_changed.clear();
     curl_multi_cleanup(m_multi);
+    curl_share_cleanup(m_share);
     for (const Notifiers& notifiers : qAsConst(m_sockets)) {
         delete notifiers.read;
         delete notifiers.write;
@@ -81,9 +85,24 @@ QPair<QString, QString> CurlNetworkAccess::credentialsFor(const QUrl& url) const
     return m_credentials.value(peerOf(url));
 }
 
-void CurlNetworkAccess::keepCredentials(const QUrl& url, const QString& user, const QString& password)
+void CurlNetworkAccess::keepCredentials(const QUrl& url, const QString& user, const QString& password,
+                                        const QByteArray& challenge)
 {
-    m_credentials.insert(peerOf(url), {user, password});
+    const QString peer = peerOf(url);
+    m_credentials.insert(peer, {user, password});
+    Challenge& kept = m_challenges[peer];
+    // libcurl answered a new challenge's nonce once.
+    if (kept.text != challenge)
+        kept = Challenge {challenge, 2};
+}
+
+QByteArray CurlNetworkAccess::challengeFor(const QUrl& url, quint32* nonceCount)
+{
+    const auto kept = m_challenges.find(peerOf(url));
+    if (kept == m_challenges.end())
+        return QByteArray();
+    *nonceCount = kept->nonceCount++;
+    return kept->text;
 }
 
 void CurlNetworkAccess::drive(curl_socket_t socket, int events)

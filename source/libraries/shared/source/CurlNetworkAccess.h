@@ -31,7 +31,8 @@ class CurlNetworkReply;
 // reused and at most six run to one peer at a time, as Qt's; redirects are never followed; no
 // compression is asked for unless the client asks (and what comes is handed over as it came).
 // TLS trusts what the request's SSL configuration trusts (QSslConfiguration::defaultConfiguration()
-// unless the client sets another) besides the system's certificates.
+// unless the client sets another) besides the system's certificates, read once for the process;
+// a new connection resumes a TLS session of the manager's where the peer offers it.
 class CurlNetworkAccess : public QNetworkAccessManager
 {
     Q_OBJECT
@@ -42,14 +43,20 @@ public:
 
     // For the replies.
     CURLM* multi() const { return m_multi; }
+    // Where the transfers keep their TLS sessions, so that a new connection resumes one.
+    CURLSH* share() const { return m_share; }
     void forget(CurlNetworkReply* reply);
     // Drives what libcurl may do now (after a reply paused or resumed its transfer) and hands
     // out what the transfers brought.
     void drive(curl_socket_t socket = CURL_SOCKET_TIMEOUT, int events = 0);
     void changed(CurlNetworkReply* reply);
-    // Credentials that a peer took, by its scheme, host and port.
+    // Credentials that a peer took, by its scheme, host and port, with the challenge they
+    // answered: later requests to the peer carry them from the start.
     QPair<QString, QString> credentialsFor(const QUrl& url) const;
-    void keepCredentials(const QUrl& url, const QString& user, const QString& password);
+    void keepCredentials(const QUrl& url, const QString& user, const QString& password, const QByteArray& challenge);
+    // The challenge the peer's credentials answered (empty if none is known), and the use number
+    // of its nonce that the next request takes.
+    QByteArray challengeFor(const QUrl& url, quint32* nonceCount);
 
 protected:
     QNetworkReply* createRequest(Operation operation, const QNetworkRequest& request, QIODevice* body) override;
@@ -67,12 +74,19 @@ private:
     };
 
     CURLM* m_multi = nullptr;
+    CURLSH* m_share = nullptr;
     QTimer m_timer;
     QHash<curl_socket_t, Notifiers> m_sockets;
     QSet<CurlNetworkReply*> m_replies;
     QList<CurlNetworkReply*> m_changed;
     bool m_driving = false;
     QHash<QString, QPair<QString, QString>> m_credentials;
+    struct Challenge
+    {
+        QByteArray text;
+        quint32 nonceCount = 0;
+    };
+    QHash<QString, Challenge> m_challenges;
 };
 
 } // namespace Shared

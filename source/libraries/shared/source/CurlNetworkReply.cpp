@@ -1,14 +1,20 @@
 #include "CurlNetworkReply.h"
 
 #include "CurlNetworkAccess.h"
+#include "DigestAuthorization.h"
 #include "TransferWatchdog.h"
 
 #include <QAuthenticator>
+#include <QCryptographicHash>
+#include <QHash>
 #include <QMutex>
 #include <QNetworkCookie>
 #include <QNetworkCookieJar>
 #include <QNetworkProxy>
 #include <QSslConfiguration>
+
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
 
 #include <linux/sockios.h>
 #include <sys/ioctl.h>
@@ -53,6 +59,51 @@ QByteArray trustedPem(const QSslConfiguration& configuration)
         madeFor = certificates;
     }
     return made;
+}
+
+// The system's trust (OpenSSL's default places, where libcurl and Qt find it; SSL_CERT_FILE and
+// SSL_CERT_DIR heeded) and the certificates a configuration adds, as one store made once for each
+// list of added certificates: libcurl would read the whole trust again for each new connection.
+// Kept for the process's life; OpenSSL counts the connections that hold it.
+X509_STORE* trustStore(const QList<QSslCertificate>& added)
+{
+    static QMutex lock;
+    static QHash<QByteArray, X509_STORE*> made;
+    QByteArray key;
+    for (const QSslCertificate& certificate : added)
+        key += certificate.digest(QCryptographicHash::Sha256);
+    QMutexLocker locker(&lock);
+    X509_STORE*& store = made[key];
+    if (store)
+        return store;
+    store = X509_STORE_new();
+    X509_STORE_set_default_paths(store);
+    // As libcurl sets up its own: a trusted intermediate certificate anchors a chain.
+    X509_STORE_set_flags(store, X509_V_FLAG_PARTIAL_CHAIN);
+    for (const QSslCertificate& certificate : added) {
+        const QByteArray pem = certificate.toPem();
+        BIO* bio = BIO_new_mem_buf(pem.constData(), pem.size());
+        if (X509* x509 = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr)) {
+            X509_STORE_add_cert(store, x509);
+            X509_free(x509);
+        }
+        BIO_free(bio);
+    }
+    return store;
+}
+
+// A store is handed over only to the OpenSSL this program links.
+bool curlSpeaksOurOpenSsl()
+{
+    static const bool same = QByteArray(curl_version_info(CURLVERSION_NOW)->ssl_version)
+                                 .startsWith("OpenSSL/" + QByteArray::number(int(OPENSSL_VERSION_NUMBER >> 28)) + '.');
+    return same;
+}
+
+CURLcode useTrustStore(CURL*, void* context, void* store)
+{
+    SSL_CTX_set1_cert_store(static_cast<SSL_CTX*>(context), static_cast<X509_STORE*>(store));
+    return CURLE_OK;
 }
 
 QNetworkReply::NetworkError errorOfStatus(int status)
@@ -217,6 +268,10 @@ void CurlNetworkReply::setUpRequest(const QNetworkRequest& request)
     curl_easy_setopt(easy, CURLOPT_URL, request.url().toEncoded(QUrl::RemoveFragment).constData());
     curl_easy_setopt(easy, CURLOPT_PROTOCOLS_STR, "http,https");
     curl_easy_setopt(easy, CURLOPT_NOSIGNAL, 1L);
+    // A transfer ended while its name is still being looked up leaves the lookup's thread to end
+    // by itself: a name server that does not answer would otherwise hold the abort, the reply's
+    // or the manager's end until the resolver gives up.
+    curl_easy_setopt(easy, CURLOPT_QUICK_EXIT, 1L);
     // The proxy Qt's own transport would take (the application's, from the environment on
     // Linux), and never one libcurl finds by itself.
     QNetworkProxy proxy = m_manager->proxy();
@@ -293,18 +348,67 @@ void CurlNetworkReply::setUpRequest(const QNetworkRequest& request)
         if (!cookies.isEmpty())
             add("cookie", "Cookie: " + cookies);
     }
+    if (!names.contains("authorization"))
+        presentKnownCredentials();
     curl_easy_setopt(easy, CURLOPT_HTTPHEADER, m_headers);
 
     if (request.url().scheme().compare(QLatin1String("https"), Qt::CaseInsensitive) == 0) {
         const QSslConfiguration configuration = request.sslConfiguration();
-        const QByteArray pem = trustedPem(configuration);
-        curl_blob blob {const_cast<char*>(pem.constData()), size_t(pem.size()), CURL_BLOB_COPY};
-        curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+        curl_easy_setopt(easy, CURLOPT_SHARE, m_manager->share());
+        if (curlSpeaksOurOpenSsl()) {
+            const QList<QSslCertificate> added = configuration.caCertificates();
+            curl_easy_setopt(easy, CURLOPT_CAINFO, nullptr);
+            curl_easy_setopt(easy, CURLOPT_CAPATH, nullptr);
+            curl_easy_setopt(easy, CURLOPT_SSL_CTX_FUNCTION, &useTrustStore);
+            curl_easy_setopt(easy, CURLOPT_SSL_CTX_DATA, trustStore(added));
+            // Only what is added: libcurl keeps connections and TLS sessions apart by it, and
+            // reads these few certificates alone.
+            QByteArray pem;
+            for (const QSslCertificate& certificate : added)
+                pem += certificate.toPem();
+            curl_blob blob {const_cast<char*>(pem.constData()), size_t(pem.size()), CURL_BLOB_COPY};
+            if (!pem.isEmpty())
+                curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+        } else {
+            const QByteArray pem = trustedPem(configuration);
+            curl_blob blob {const_cast<char*>(pem.constData()), size_t(pem.size()), CURL_BLOB_COPY};
+            curl_easy_setopt(easy, CURLOPT_CAINFO_BLOB, &blob);
+        }
         if (configuration.peerVerifyMode() == QSslSocket::VerifyNone) {
             curl_easy_setopt(easy, CURLOPT_SSL_VERIFYPEER, 0L);
             curl_easy_setopt(easy, CURLOPT_SSL_VERIFYHOST, 0L);
         }
     }
+}
+
+// As from Qt's transport: a peer whose challenge is known gets the credentials it took from the
+// start, not after a refusal (which sends a request with a body twice).
+void CurlNetworkReply::presentKnownCredentials()
+{
+    quint32 nonceCount = 0;
+    const QByteArray challenge = m_manager->challengeFor(url(), &nonceCount);
+    const QPair<QString, QString> credentials = m_manager->credentialsFor(url());
+    if (challenge.isEmpty() || (credentials.first.isEmpty() && credentials.second.isEmpty()))
+        return;
+    if (challenge.trimmed().toLower().startsWith("basic")) {
+        curl_easy_setopt(m_easy, CURLOPT_USERNAME, credentials.first.toUtf8().constData());
+        curl_easy_setopt(m_easy, CURLOPT_PASSWORD, credentials.second.toUtf8().constData());
+        curl_easy_setopt(m_easy, CURLOPT_HTTPAUTH, CURLAUTH_BASIC);
+    } else {
+        // libcurl answers a digest only after a challenge of its own transfer; a proxy is sent the
+        // whole URL, which the answer would have to name.
+        QByteArray target = url().toEncoded(QUrl::RemoveScheme | QUrl::RemoveAuthority | QUrl::RemoveFragment);
+        const QByteArray answer = m_proxied ? QByteArray()
+                                            : DigestAuthorization::answer(challenge, credentials.first, credentials.second,
+                                                                          m_verb, target.isEmpty() ? "/" : target, nonceCount);
+        if (answer.isEmpty())
+            return;
+        m_headers = curl_slist_append(m_headers, ("Authorization: " + answer).constData());
+        m_presetAuthorization = true;
+    }
+    m_credentials = credentials;
+    m_challenge = challenge;
+    m_usedCredentials = true;
 }
 
 size_t CurlNetworkReply::onHeaderLine(char* data, size_t size, size_t count, void* self)
@@ -459,7 +563,7 @@ void CurlNetworkReply::headEnded()
             jar->setCookiesFromUrl(cookies, url());
     }
     if (m_usedCredentials && m_status != 401 && m_manager)
-        m_manager->keepCredentials(url(), m_credentials.first, m_credentials.second);
+        m_manager->keepCredentials(url(), m_credentials.first, m_credentials.second, m_challenge);
     m_headAnnounced = true;
 }
 
@@ -542,9 +646,14 @@ bool CurlNetworkReply::askForCredentials()
         if (header.first.compare("WWW-Authenticate", Qt::CaseInsensitive) == 0)
             challenge = header.second;
     }
-    // Those the peer took before are tried first, once; then the client is asked, as by Qt.
+    // Those the peer took before are tried first, once; then the client is asked, as by Qt. A
+    // digest nonce gone stale is answered once more with the same credentials.
     QPair<QString, QString> credentials = m_manager->credentialsFor(url());
-    if (m_usedCredentials || (credentials.first.isEmpty() && credentials.second.isEmpty())) {
+    const bool stale = m_usedCredentials && !m_staleAnswered && DigestAuthorization::isStale(challenge);
+    if (stale) {
+        m_staleAnswered = true;
+        credentials = m_credentials;
+    } else if (m_usedCredentials || (credentials.first.isEmpty() && credentials.second.isEmpty())) {
         QAuthenticator authenticator;
         QPointer<CurlNetworkReply> self(this);
         emit m_manager->authenticationRequired(this, &authenticator);
@@ -558,7 +667,20 @@ bool CurlNetworkReply::askForCredentials()
     if (m_body && (m_body->isSequential() || !m_body->seek(m_bodyStart)))
         return false;
     m_credentials = credentials;
+    m_challenge = challenge;
     m_usedCredentials = true;
+    if (m_presetAuthorization) {
+        // libcurl answers the new challenge itself.
+        m_presetAuthorization = false;
+        curl_slist* kept = nullptr;
+        for (curl_slist* line = m_headers; line; line = line->next) {
+            if (qstrnicmp(line->data, "Authorization:", 14) != 0)
+                kept = curl_slist_append(kept, line->data);
+        }
+        curl_slist_free_all(m_headers);
+        m_headers = kept;
+        curl_easy_setopt(m_easy, CURLOPT_HTTPHEADER, m_headers);
+    }
     curl_easy_setopt(m_easy, CURLOPT_USERNAME, credentials.first.toUtf8().constData());
     curl_easy_setopt(m_easy, CURLOPT_PASSWORD, credentials.second.toUtf8().constData());
     curl_easy_setopt(m_easy, CURLOPT_HTTPAUTH, challenge.trimmed().toLower().startsWith("digest") ? CURLAUTH_DIGEST : CURLAUTH_BASIC);

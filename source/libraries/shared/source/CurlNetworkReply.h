@@ -71,6 +71,7 @@ private:
     void resume(int what);
     void noteChange();
     bool askForCredentials();
+    void presentKnownCredentials();
     bool restart();
     bool sendAgainOnNewConnection();
 
@@ -94,6 +95,10 @@ private:
     bool m_authenticationAsked = false;
     bool m_usedCredentials = false;
     QPair<QString, QString> m_credentials;
+    // The challenge the credentials answer; the Authorization made from it, if one is in the head.
+    QByteArray m_challenge;
+    bool m_presetAuthorization = false;
+    bool m_staleAnswered = false;
     curl_socket_t m_socket = CURL_SOCKET_BAD;
     bool m_proxied = false;
     bool m_sentAgain = false;
