@@ -18,7 +18,9 @@ length and closes after that many bytes of it. "endless" answers with "status" (
 given) and a body without end, as fast as the client reads (for at most "maxSeconds", 60 by
 default), in chunks when "chunked" is set, after the text of "openWith" when given, and before
 the request's body has been read when "bodyUnread" is set; with "head" ("status" or "lines") the
-status line or the header lines are what never ends. "resetAfterBytes" resets an upload's connection (RST)
+status line or the header lines are what never ends, with "head": "trailers" the trailer lines
+after a chunked body's last chunk. The entry logged for an endless answer tells, once it is
+over, who ended it ("ended": "client" when the client closed the connection, else "bounds"). "resetAfterBytes" resets an upload's connection (RST)
 once that many bytes of its body have arrived. "gzip" sends the route's answer compressed ("Content-Encoding: gzip") whatever the
 request asked for; "gzipBombBytes" sends instead a compressed body that unpacks to that many
 bytes. "extraObjects" adds that many made-up objects to a bucket listing. A "hold" rule keeps a
@@ -315,15 +317,24 @@ class Handler(BaseHTTPRequestHandler):
             # Header lines that never end.
             block = (b'X-Filler: ' + b'x' * 90 + b'\r\n') * 650
             opening = b''
+        elif fault.get('head') == 'trailers':
+            # A short chunked body, then trailer lines that never end.
+            if not chunked:
+                head += 'Transfer-Encoding: chunked\r\n'
+            head += '\r\n'
+            block = (b'X-Filler: ' + b'x' * 90 + b'\r\n') * 650
+            opening = b'2\r\n{}\r\n0\r\n'
         else:
             head += '\r\n'
-        self.wfile.write(head.encode() + opening)
         deadline = time.monotonic() + float(fault.get('maxSeconds', 60))
+        ended = 'bounds'
         try:
+            self.wfile.write(head.encode() + opening)
             while time.monotonic() < deadline:
                 self.wfile.write(block)
         except OSError:
-            pass
+            ended = 'client'
+        self.record('fault: endless %d over' % status, status, ended=ended)
 
     def send_repeated(self, repeat):
         head = repeat.get('head', '').encode('utf-8')

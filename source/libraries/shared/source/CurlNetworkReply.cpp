@@ -311,14 +311,14 @@ size_t CurlNetworkReply::onHeaderLine(char* data, size_t size, size_t count, voi
 {
     auto* reply = static_cast<CurlNetworkReply*>(self);
     const size_t length = size * count;
-    // Trailers of a chunked body.
-    if (reply->m_headWhole)
-        return length;
+    // Trailers of a chunked body count with the head: libcurl keeps them all, and bounds them not.
     reply->m_headBytes += qint64(length);
     if (reply->m_headBytes > HeadBoundBytes) {
         reply->m_headRefused = true;
         return 0;
     }
+    if (reply->m_headWhole)
+        return length;
     QByteArray line(data, int(length));
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
@@ -516,7 +516,8 @@ void CurlNetworkReply::deliver()
     if (headTooLarge) {
         release();
         TransferWatchdog::refuse(this,
-                                 QStringLiteral("The head from %1 went on past %2 bytes; the answer is refused.")
+                                 (m_headWhole ? QStringLiteral("The trailers from %1 took the head past %2 bytes; the answer is refused.")
+                                              : QStringLiteral("The head from %1 went on past %2 bytes; the answer is refused."))
                                      .arg(url().authority())
                                      .arg(HeadBoundBytes),
                                  categoryOf(this));
