@@ -38,7 +38,8 @@ list query in turn, "uploadStatusSequence" the status of each status query per p
 upload confirmed by the client joins the list once a status query answered it with 2 (imported).
 POST __sim/projects replaces the listed projects. An account's "expiresIn" (seconds) makes its
 token run out mid-session; "applicationUsers" make it a multi-user account; "twoStep" with
-"twoStepCode" asks for an authentication code.
+"twoStepCode" asks for an authentication code. A scenario's "refuseLoginWith" ("Bearer" or
+"Basic") answers a wrong password with 401 and a challenge of that scheme, as token services do.
 
 Usage: webservice_sim.py --scenario FILE --log FILE --storage DIR [--tls-cert PEM --tls-key PEM] [--port N]
        webservice_sim.py --demo DIR [--port N]
@@ -684,6 +685,15 @@ class Handler(BaseHTTPRequestHandler):
                 'id': user_id, 'companyId': account.get('companyId', ''),
                 'applicationUsers': application_users}
 
+    def refuse_login(self, body):
+        """A wrong password: refused as the scenario says, by default in a 200 answer."""
+        scheme = self.state.scenario.get('refuseLoginWith')
+        if not scheme:
+            self.ok(body, login='refused')
+            return
+        self.record('refused with 401', 401, login='refused')
+        self.send(401, body, headers={'WWW-Authenticate': '%s realm="service", error="invalid_grant"' % scheme})
+
     def route_login_json(self):
         self.check_login_headers()
         try:
@@ -696,8 +706,7 @@ class Handler(BaseHTTPRequestHandler):
             raise Rejected(400, 'login body values')
         account = self.state.account(body['UserName'])
         if account is None or account['password'] != body['Password']:
-            self.ok(json.dumps({'error': 'Invalid user credentials.', 'errorMsgLog': 'refused'}).encode(),
-                    login='refused')
+            self.refuse_login(json.dumps({'error': 'Invalid user credentials.', 'errorMsgLog': 'refused'}).encode())
             return
         if account.get('twoStep'):
             self.ok(json.dumps({'error': 'Invalid user credentials.', 'needTwoFactor': True}).encode(),
@@ -726,7 +735,7 @@ class Handler(BaseHTTPRequestHandler):
         account = self.state.account(values['username'])
         if account is None or account['password'] != values['password'] or \
                 (account.get('twoStep') and account.get('twoStepCode') != values['twoFactorAuthenticationCode']):
-            self.ok(json.dumps({'error': 'Invalid user credentials.'}).encode(), login='refused')
+            self.refuse_login(json.dumps({'error': 'Invalid user credentials.'}).encode())
             return
         reply = self.issue_token(account, account['id'], account['userName'], account.get('applicationUsers', []))
         self.ok(json.dumps(reply).encode(), login='accepted', token=reply['access_token'])

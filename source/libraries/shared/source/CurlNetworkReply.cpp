@@ -507,6 +507,10 @@ void CurlNetworkReply::deliver()
         emit metaDataChanged();
         if (gone())
             return;
+        // No credentials to answer the challenge with (none given, or a scheme such as Bearer
+        // that takes none): refused, as by Qt's own transport.
+        finishWith(AuthenticationRequiredError, tr("Host requires authentication"));
+        return;
     }
     // libcurl's own bounds: a line past 100 KiB, a head past 300 KiB.
     const bool headTooLarge = m_headRefused
