@@ -11,6 +11,32 @@ class tst_CurlNetworkAccess : public QObject
     Q_OBJECT
 
 private slots:
+    // Addresses of other schemes than http and https fail at once, whatever Qt's own backends
+    // would do with them: nothing read, nothing written.
+    void onlyHttpAndHttpsAreReached()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString local = dir.filePath(QStringLiteral("local.txt"));
+        QFile file(local);
+        QVERIFY(file.open(QIODevice::WriteOnly) && file.write("local") == 5);
+        file.close();
+        Tovrin::Shared::CurlNetworkAccess access;
+        const QList<QUrl> addresses{QUrl::fromLocalFile(local), QUrl(QStringLiteral("ftp://127.0.0.1:1/x")),
+                                    QUrl(QStringLiteral("data:text/plain,data")), QUrl(QStringLiteral("qrc:/x"))};
+        for (const QUrl& url : addresses) {
+            std::unique_ptr<QNetworkReply> reply(access.get(QNetworkRequest(url)));
+            QTRY_VERIFY(reply->isFinished());
+            QCOMPARE(reply->error(), QNetworkReply::ProtocolUnknownError);
+            QVERIFY2(reply->readAll().isEmpty(), qPrintable(url.toString()));
+        }
+        const QString written = dir.filePath(QStringLiteral("written.txt"));
+        std::unique_ptr<QNetworkReply> put(access.put(QNetworkRequest(QUrl::fromLocalFile(written)), QByteArray("put")));
+        QTRY_VERIFY(put->isFinished());
+        QCOMPARE(put->error(), QNetworkReply::ProtocolUnknownError);
+        QVERIFY(!QFile::exists(written));
+    }
+
     // A manager made on one thread and moved to the thread that drives it (the web client's
     // worker): its transfers start and end there.
     void aManagerMovedToItsThreadCarriesItsTransfers()

@@ -877,10 +877,11 @@ class Handler(BaseHTTPRequestHandler):
         items = []
         for media in project.get('media', []):
             # "requestName" answers a request for a name other than the one sent back (hostile
-            # names); a missing "type" or "name" leaves that element out of the item.
+            # names); a missing "type" or "name" leaves that element out of the item; "url" is
+            # sent as the item's address instead of the storage's (hostile addresses).
             if wanted is not None and media.get('requestName', media.get('name')) != wanted:
                 continue
-            address = self.state.presign('GET', 'storage/objects/%s/%s' % (
+            address = media.get('url') or self.state.presign('GET', 'storage/objects/%s/%s' % (
                 project_id, urllib.parse.quote(media.get('type', '') + '/' + media.get('name', ''))))
             fields = ''.join('<%s>%s</%s>' % (key, html.escape(media[key]), key)
                              for key in ('type', 'name') if key in media)
