@@ -1,5 +1,6 @@
 #include "CurlNetworkAccess.h"
 
+#include <QNetworkProxy>
 #include <QNetworkReply>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -11,6 +12,47 @@ class tst_CurlNetworkAccess : public QObject
     Q_OBJECT
 
 private slots:
+    // A proxy's user and password go to it; a proxy without a user gets no
+    // Proxy-Authorization at all.
+    void aProxyWithoutAUserGetsNoCredentials_data()
+    {
+        QTest::addColumn<QString>("user");
+        QTest::addColumn<QByteArray>("expected");
+        QTest::newRow("no user") << QString() << QByteArray();
+        QTest::newRow("user and password") << QStringLiteral("field") << QByteArray("Basic ZmllbGQ6c2VjcmV0");
+    }
+
+    void aProxyWithoutAUserGetsNoCredentials()
+    {
+        QFETCH(QString, user);
+        QFETCH(QByteArray, expected);
+        QTcpServer proxy;
+        QVERIFY(proxy.listen(QHostAddress::LocalHost));
+        QByteArray request;
+        connect(&proxy, &QTcpServer::newConnection, this, [&proxy, &request] {
+            QTcpSocket* socket = proxy.nextPendingConnection();
+            connect(socket, &QTcpSocket::readyRead, socket, [socket, &request] {
+                request += socket->readAll();
+                if (request.contains("\r\n\r\n"))
+                    socket->write("HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
+            });
+        });
+        Tovrin::Shared::CurlNetworkAccess access;
+        access.setProxy(QNetworkProxy(QNetworkProxy::HttpProxy, QStringLiteral("127.0.0.1"), proxy.serverPort(), user,
+                                      user.isEmpty() ? QString() : QStringLiteral("secret")));
+        std::unique_ptr<QNetworkReply> reply(access.get(QNetworkRequest(QUrl(QStringLiteral("http://service.invalid/x")))));
+        QTRY_VERIFY(reply->isFinished());
+        QCOMPARE(reply->error(), QNetworkReply::NoError);
+        QCOMPARE(reply->readAll(), QByteArray("ok"));
+        QVERIFY(request.startsWith("GET http://service.invalid/x "));
+        QByteArray sent;
+        for (const QByteArray& line : request.split('\n')) {
+            if (line.toLower().startsWith("proxy-authorization:"))
+                sent = line.mid(line.indexOf(':') + 1).trimmed();
+        }
+        QCOMPARE(sent, expected);
+    }
+
     // Addresses of other schemes than http and https fail at once, whatever Qt's own backends
     // would do with them: nothing read, nothing written.
     void onlyHttpAndHttpsAreReached()

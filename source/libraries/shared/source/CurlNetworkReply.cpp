@@ -233,8 +233,11 @@ void CurlNetworkReply::setUpRequest(const QNetworkRequest& request)
         proxyUrl = "socks5h://";
     if (!proxyUrl.isEmpty()) {
         proxyUrl += QUrl::toAce(proxy.hostName()) + ':' + QByteArray::number(proxy.port());
-        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxy.user().toUtf8().constData());
-        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxy.password().toUtf8().constData());
+        // A proxy without a user gets no credentials at all, not empty ones.
+        if (!proxy.user().isEmpty()) {
+            curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxy.user().toUtf8().constData());
+            curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxy.password().toUtf8().constData());
+        }
     }
     m_proxied = !proxyUrl.isEmpty();
     curl_easy_setopt(easy, CURLOPT_PROXY, proxyUrl.constData());
