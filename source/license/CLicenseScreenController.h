@@ -5,7 +5,7 @@
 
 // The licence screen's controller: the names and full texts of the licences that come with
 // the program, read once from the resources. A text that cannot be read is empty, so both
-// lists always have the same three entries. Created by QML. GUI thread.
+// lists always have the same four entries. Created by QML. GUI thread.
 class CLicenseScreenController : public QObject
 {
     Q_OBJECT

@@ -7,6 +7,7 @@
 #include "messages/TranslationHelper.h"
 #include "surveyprojects/CProjectService.h"
 
+#include "ApplicationUrls.h"
 #include "CLogger.h"
 #include "CutShortMedia.h"
 #include "TovrinWebApi.h"
@@ -174,6 +175,15 @@ void CWebMediaDownloadHandler::onSingleFileLinkReceived(Tovrin::Web::SingleMedia
                                ? TranslationHelper::webErrorMessage(Tovrin::Web::ErrorEmptyMediaDownloadLink)
                                : TranslationHelper::mediaDownloadErrorMessage(MediaDownloadErrorFolderOutsideProject,
                                                                               outside));
+        return;
+    }
+    if (!mediaDataLink.url.isEmpty() && !Tovrin::Shared::ApplicationUrls::isWebAddress(QUrl(mediaDataLink.url))) {
+        // Only http and https are fetched: a local file, FTP or data address is no media file.
+        CLogger::logMessage(CLogger::LogLevelError, QStringLiteral("Core"),
+                            QStringLiteral("Media link refused: neither http nor https (scheme, name):"),
+                            {CLogger::quoted(QUrl(mediaDataLink.url).scheme()), mediaDataLink.name});
+        endDownload();
+        emit errorOccurred(TranslationHelper::webErrorMessage(Tovrin::Web::ErrorEmptyMediaDownloadLink));
         return;
     }
     m_localFilePath = localPath;

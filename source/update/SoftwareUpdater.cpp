@@ -536,7 +536,11 @@ void SoftwareUpdater::finishCheck(QNetworkReply* reply)
     const QString versionText = ini.value(QStringLiteral("Version")).toString();
     const QString file = ini.value(QStringLiteral("File")).toString();
     const QVersionNumber version = QVersionNumber::fromString(versionText);
+    // The file is named below the update folder: an address of another scheme (a local file,
+    // FTP, data) is no installer of the server's.
+    const QString fileScheme = QUrl(file).scheme().toLower();
     if (versionText.isEmpty() || file.isEmpty() || version.segmentCount() == 0
+        || (!fileScheme.isEmpty() && fileScheme != QLatin1String("http") && fileScheme != QLatin1String("https"))
         || safeFileName(serverUrl(QStringLiteral("/culvertix/") + file)).isEmpty()) {
         logLine(CLogger::LogLevelError, QStringLiteral("checkForUpdate"),
                 QStringLiteral("invalid update information (Version \"%1\", File \"%2\")").arg(versionText, file));

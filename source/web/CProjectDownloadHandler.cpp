@@ -12,6 +12,7 @@
 #include "surveyprojects/WebDownloadMarker.h"
 #include "web/WebScreenServices.h"
 
+#include "ApplicationUrls.h"
 #include "CLogger.h"
 #include "CutShortMedia.h"
 #include "NewCopyPublisher.h"
@@ -381,10 +382,13 @@ void CProjectDownloadHandler::startNextMediaFile()
         return;
     }
     const SingleMediaFileLinkData link = m_mediaLinks.takeFirst();
-    const QString path = mediaFilePath(m_projectFolderPath, link);
+    // An address of another scheme than http or https (a local file, FTP, data) is no media file.
+    const bool webAddress = Tovrin::Shared::ApplicationUrls::isWebAddress(QUrl(link.url));
+    const QString path = webAddress ? mediaFilePath(m_projectFolderPath, link) : QString();
     if (path.isEmpty()) {
         CLogger::logMessage(CLogger::LogLevelError, LogCategory,
-                            QStringLiteral("Media link refused: folder \"%1\", name \"%2\"").arg(link.type, link.name),
+                            QStringLiteral("Media link refused: folder \"%1\", name \"%2\", scheme \"%3\"")
+                                .arg(link.type, link.name, CLogger::quoted(QUrl(link.url).scheme())),
                             {});
         // Reported like a media file that failed: nothing was written for it.
         QString message = TranslationHelper::webErrorMessage(Tovrin::Web::ErrorEmptyMediaDownloadLink);

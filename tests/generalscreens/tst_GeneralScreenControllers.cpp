@@ -128,12 +128,12 @@ private slots:
         }
     }
 
-    void licencesAlwaysThree()
+    void licencesAlwaysFour()
     {
         CLicenseScreenController controller;
-        QCOMPARE(controller.licenseNames(),
-                 (QStringList{QStringLiteral("App"), QStringLiteral("GStreamer"), QStringLiteral("OpenSSL")}));
-        QCOMPARE(controller.licenseTexts().size(), 3);
+        QCOMPARE(controller.licenseNames(), (QStringList{QStringLiteral("App"), QStringLiteral("GStreamer"),
+                                                         QStringLiteral("OpenSSL"), QStringLiteral("libcurl")}));
+        QCOMPARE(controller.licenseTexts().size(), 4);
         // This test links no resources: every text is empty, the lists still line up.
         for (const QString& text : controller.licenseTexts())
             QVERIFY(text.isEmpty());

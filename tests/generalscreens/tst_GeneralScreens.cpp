@@ -465,11 +465,11 @@ private slots:
         QCOMPARE(stored(QStringLiteral("Settings/WorkType")), workType);
     }
 
-    void licencesShowThreeTexts()
+    void licencesShowFourTexts()
     {
         click(QStringLiteral("startScreenLicenseButton"));
         QTRY_COMPARE(topScreenName(), QStringLiteral("LicenseScreen"));
-        shootTabs(QStringLiteral("licence"), 3);
+        shootTabs(QStringLiteral("licence"), 4);
         const QString app = item(QStringLiteral("licenseText_0"))->property("text").toString();
         const QString lgpl = item(QStringLiteral("licenseText_1"))->property("text").toString();
         const QString openssl = item(QStringLiteral("licenseText_2"))->property("text").toString();
@@ -478,6 +478,12 @@ private slots:
         QVERIFY(lgpl.contains(QStringLiteral("Version 2.1")));
         QVERIFY(openssl.contains(QStringLiteral("OpenSSL License")));
         QVERIFY(openssl.contains(QStringLiteral("Original SSLeay License")));
+        // libcurl carries every transfer: its notice is there as the others' are.
+        QQuickItem* curlPage = item(QStringLiteral("licenseText_3"));
+        QVERIFY(curlPage);
+        const QString curl = curlPage->property("text").toString();
+        QVERIFY(curl.contains(QStringLiteral("Daniel Stenberg")));
+        QVERIFY(curl.contains(QStringLiteral("Permission to use, copy, modify, and distribute this software")));
         QVERIFY(!item(QStringLiteral("tabbedScreenApply"))->isVisible());
         click(QStringLiteral("titleBarCloseButton"));
         QTRY_COMPARE(topScreenName(), QStringLiteral("StartScreen"));

@@ -46,6 +46,14 @@ QJsonObject media(const QString& type, const QString& name, const QString& reque
     return item;
 }
 
+// A photo whose address is the one given, not the storage's.
+QJsonObject linkTo(const QString& name, const QString& url)
+{
+    QJsonObject item = media(QStringLiteral("Photos"), name);
+    item.insert(QStringLiteral("url"), url);
+    return item;
+}
+
 } // namespace
 
 class tst_CWebMediaDownloadHandler : public QObject
@@ -96,7 +104,10 @@ private slots:
              QJsonArray{media("Photos", "IMG_0001.JPG"), media("Videos", "B.mp4"),
                         media("../..", "canary.jpg", "up.jpg"), media("Photos", "/tmp/abs.jpg", "abs.jpg"),
                         media("Photos", "../../canary.jpg", "dots.jpg"), media("Photos", QString(), "missing.jpg"),
-                        media("Photos/../../..", "x.jpg", "folder.jpg")}}});
+                        media("Photos/../../..", "x.jpg", "folder.jpg"), linkTo("file.jpg", QUrl::fromLocalFile(m_dir->filePath(QStringLiteral("canary.jpg"))).toString()),
+                        linkTo("ftp.jpg", QStringLiteral("ftp://127.0.0.1/canary.jpg")),
+                        linkTo("data.jpg", QStringLiteral("data:image/jpeg;base64,Y2FuYXJ5")),
+                        linkTo("qrc.jpg", QStringLiteral("qrc:/qml/main.qml"))}}});
         scenario.insert(QStringLiteral("projects"), projects);
         // The rows of a function share its simulator; each row sets the faults it needs.
         if (m_sim && m_simFunction == QTest::currentTestFunction()) {
@@ -184,7 +195,9 @@ private slots:
         CWebMediaDownloadHandler handler(m_api.get(), m_runtime.get());
         QSignalSpy errors(&handler, &CWebMediaDownloadHandler::errorOccurred);
         QSignalSpy finished(&handler, &CWebMediaDownloadHandler::downloadFinished);
-        const QStringList requests = {"up.jpg", "abs.jpg", "dots.jpg", "missing.jpg", "folder.jpg"};
+        // Names that leave the project, and addresses of other schemes than http and https.
+        const QStringList requests = {"up.jpg", "abs.jpg", "dots.jpg", "missing.jpg", "folder.jpg",
+                                      "file.jpg", "ftp.jpg", "data.jpg", "qrc.jpg"};
         for (const QString& request : requests) {
             handler.downloadFile(ProjectId, request);
             QVERIFY2(errors.wait(WaitMs), qPrintable(request));

@@ -15,6 +15,8 @@ passes any other shape on to its own faults:
   endless-headers  a status line, then header lines that never end
   trickle-headers  a status line, then a header line of 102 bytes 20 times a second, never
                    ending
+  endless-trailers a 200 whose chunked body ends with its last chunk, then trailer lines that
+                   never end
 Every shape stops after 60 seconds or 256 MiB sent, and closes the connection. Given a tally,
 send() keeps in it what it has sent ("sent", in bytes, as it goes) and, once done, who ended
 it ("ended": "client" when the client closed the connection, "bounds" when the bounds did).
@@ -42,7 +44,7 @@ MAX_BYTES = 256 * 1024 * 1024
 BLOCK = b"x" * 65536
 
 HTTP_SHAPES = ("endless", "endless-length", "endless-close", "trickle", "gzip-bomb", "endless-status",
-               "endless-headers", "trickle-headers")
+               "endless-headers", "trickle-headers", "endless-trailers")
 HEADER_LINES = b"X-Filler: " + b"x" * 90 + b"\r\n"
 HEADER_BLOCK = HEADER_LINES * (65536 // len(HEADER_LINES))
 _BOMB = []
@@ -93,6 +95,9 @@ def send(handler, shape, content_type="text/plain", tally=None):
                 _pump(wfile.write, HEADER_LINES, 0.05, tally)
             else:
                 _pump(wfile.write, HEADER_BLOCK, tally=tally)
+        elif shape == "endless-trailers":
+            wfile.write((head + "Transfer-Encoding: chunked\r\n\r\n5\r\nhello\r\n0\r\n").encode())
+            _pump(wfile.write, HEADER_BLOCK, tally=tally)
         elif shape == "gzip-bomb":
             body = gzip_bomb()
             wfile.write((head + "Content-Encoding: gzip\r\nContent-Length: %d\r\n\r\n" % len(body)).encode())

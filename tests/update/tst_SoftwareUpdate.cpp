@@ -378,6 +378,15 @@ void tst_SoftwareUpdate::failedChecksShowTheirErrorAndNeverClaimUpToDate_data()
                                           << false << int(UpdateErrorInvalidUpdateInfo);
     QTest::newRow("File naming no file") << UpdateServerPeer::textRoute(versionConf("1.8", "setup/..")) << false
                                          << int(UpdateErrorInvalidUpdateInfo);
+    // An address of another scheme than http and https names no installer of the server's.
+    QTest::newRow("File a local file") << UpdateServerPeer::textRoute(versionConf("9.9", "file:///etc/passwd")) << false
+                                       << int(UpdateErrorInvalidUpdateInfo);
+    QTest::newRow("File on FTP") << UpdateServerPeer::textRoute(versionConf("9.9", "ftp://127.0.0.1/Installer.exe")) << false
+                                 << int(UpdateErrorInvalidUpdateInfo);
+    QTest::newRow("File a data address") << UpdateServerPeer::textRoute(versionConf("9.9", "data:application/x-msdownload;base64,TVo="))
+                                         << false << int(UpdateErrorInvalidUpdateInfo);
+    QTest::newRow("File a resource") << UpdateServerPeer::textRoute(versionConf("9.9", "qrc:/Installer.exe")) << false
+                                     << int(UpdateErrorInvalidUpdateInfo);
     const QJsonObject conf = UpdateServerPeer::textRoute(versionConf("1.8"));
     // Bounded on the peer's side; the check gives up long before.
     QTest::newRow("no answer") << withOptions(conf, {{"delay_ms", 30000}, {"max_seconds", 30}}) << false

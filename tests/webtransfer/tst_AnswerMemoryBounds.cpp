@@ -270,6 +270,11 @@ private slots:
         QTest::newRow("update information, header lines without end")
             << QStringLiteral("version.conf") << QJsonObject{{QStringLiteral("head"), QStringLiteral("lines")}} << int(UpdateErrorConnection);
         QTest::newRow("installer, endless 302 page") << QStringLiteral("installer") << withStatus({}, 302) << int(UpdateErrorDownload);
+        // Trailers without end after a chunked body's last chunk count with the head.
+        const QJsonObject trailers{{QStringLiteral("head"), QStringLiteral("trailers")}};
+        QTest::newRow("update information, trailers without end") << QStringLiteral("version.conf") << trailers
+                                                                 << int(UpdateErrorConnection);
+        QTest::newRow("installer, trailers without end") << QStringLiteral("installer") << trailers << int(UpdateErrorDownload);
         QTest::newRow("media file, endless 404 page") << QStringLiteral("storage_get") << withStatus(endless, 404) << int(ErrorNetwork);
         QTest::newRow("project list, endless") << QStringLiteral("projects") << endless << int(ErrorInvalidReply);
         // Refused at libcurl's bound on a head line (100 KiB) or a whole head (300 KiB), before
@@ -279,6 +284,9 @@ private slots:
         QTest::newRow("project list, status line without end") << QStringLiteral("projects") << head << int(ErrorInvalidReply);
         head.insert(QStringLiteral("head"), QStringLiteral("lines"));
         QTest::newRow("project list, header lines without end") << QStringLiteral("projects") << head << int(ErrorInvalidReply);
+        head.insert(QStringLiteral("head"), QStringLiteral("trailers"));
+        QTest::newRow("project list, trailers without end") << QStringLiteral("projects") << head << int(ErrorInvalidReply);
+        QTest::newRow("login, trailers without end") << QStringLiteral("login_json") << head << int(ErrorInvalidReply);
         QTest::newRow("server status, endless") << QStringLiteral("server_status") << endless << int(ErrorInvalidReply);
         // Qt's own limit on what it takes in ahead of the reader misses a request with a body
         // unless set once the request has started.
@@ -368,6 +376,23 @@ private slots:
         qInfo("peak %lld KiB above the start", grown / 1024);
         QCOMPARE(outcome, expected);
         QVERIFY2(grown < kAllowedGrowth, qPrintable(QStringLiteral("peak %1 MiB above the start").arg(grown / kMiB)));
+        // The peer saw its connection closed by the client, not ended by its own bounds.
+        if (action.value(QStringLiteral("head")).toString() == QLatin1String("trailers")) {
+            const auto endedBy = [&]() -> QString {
+                if (route == QLatin1String("version.conf") || route == QLatin1String("installer")) {
+                    const QStringList events = m_updates.events().filter(QRegularExpression(QStringLiteral("^ended:")));
+                    return events.isEmpty() ? QString() : events.last().mid(6);
+                }
+                const QList<QJsonObject> answers = m_sim.requestsTo(route);
+                for (auto answer = answers.crbegin(); answer != answers.crend(); ++answer) {
+                    if (answer->contains(QStringLiteral("ended")))
+                        return answer->value(QStringLiteral("ended")).toString();
+                }
+                return QString();
+            };
+            QVERIFY(QTest::qWaitFor([&] { return !endedBy().isEmpty(); }, kWaitMs));
+            QCOMPARE(endedBy(), QStringLiteral("client"));
+        }
     }
 
     // The media of a project of 50,000 photos, each with a signed address of about 500 bytes

@@ -278,6 +278,16 @@ private slots:
         list.append(webProject(QStringLiteral("Abs"), {media("Photos", "A.JPG"), media("Photos", root() + "../canary.txt")}));
         list.append(webProject(QStringLiteral("Drive"), {media("Photos", "A.JPG"), media("Photos", "C:canary.txt")}));
         list.append(webProject(QStringLiteral("Gap"), {media("Photos", "A.JPG"), media("Photos", QString())}));
+        // Addresses of other schemes than http and https, the local one at the canary itself.
+        const QList<QPair<QString, QString>> schemes{{"SchemeFile", QUrl::fromLocalFile(root() + "../canary.txt").toString()},
+                                                     {"SchemeFtp", "ftp://127.0.0.1/canary.txt"},
+                                                     {"SchemeData", "data:text/plain;base64,Y2FuYXJ5"},
+                                                     {"SchemeQrc", "qrc:/qml/main.qml"}};
+        for (const auto& scheme : schemes) {
+            QJsonObject link = media("Photos", "canary.txt");
+            link.insert(QStringLiteral("url"), scheme.second);
+            list.append(webProject(scheme.first, {media("Photos", "A.JPG"), link}));
+        }
         list.append(webProject(QStringLiteral("Rename"), {}));
         list.append(webProject(QStringLiteral("InTheWay"), {}));
         list.append(webProject(QStringLiteral("Held"), {}));
@@ -334,7 +344,7 @@ private slots:
         QVERIFY(makeRandomFile(stored("Keep", "Videos/M.mp4"), 150000, 33));
         QVERIFY(writeText(stored("Dropped", "Photos/M1.JPG"), "the stored photo"));
         QVERIFY(writeText(stored("Manholes", "Photos/M1.JPG"), "the stored photo"));
-        for (const char* name : {"Up", "Dots", "Abs", "Drive", "Gap"})
+        for (const char* name : {"Up", "Dots", "Abs", "Drive", "Gap", "SchemeFile", "SchemeFtp", "SchemeData", "SchemeQrc"})
             QVERIFY(writeText(stored(name, "Photos/A.JPG"), "photo"));
 
         QSignalSpy login(api(), &TovrinWebApi::loginResult);
@@ -516,7 +526,7 @@ private slots:
         QVERIFY(writeText(canary, "canary"));
         QVERIFY(writeText(root() + QStringLiteral("canary.txt"), "canary"));
         QVERIFY(makeRandomFile(m_sim->storedObject(SingleId.toString(QUuid::WithoutBraces), "Photos/ONE.JPG"), 900000, 11));
-        for (const QString name : {"Up", "Dots", "Abs", "Drive", "Gap"}) {
+        for (const QString name : {"Up", "Dots", "Abs", "Drive", "Gap", "SchemeFile", "SchemeFtp", "SchemeData", "SchemeQrc"}) {
             CProjectDownloadHandler handler;
             QString error;
             const QList<int> states = download(handler, name, &error);

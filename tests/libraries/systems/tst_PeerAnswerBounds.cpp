@@ -198,6 +198,8 @@ private:
     // unread, and the process's peak a few MiB above where it was.
     void checkBounded(const QString& peer, const QString& route, const QString& fault, const QString& expected)
     {
+        if (fault == QLatin1String("endless-trailers"))
+            QVERIFY(m_camera->clearLog());
         QVERIFY(PeakMemory::resetPeak());
         const qint64 before = PeakMemory::residentBytes();
         QString outcome;
@@ -230,6 +232,15 @@ private:
             ? 3 * CGetFileInfoCommand::MaximumAnswerBytes + kAllowedGrowth
             : kAllowedGrowth;
         QVERIFY2(grown < allowed, qPrintable(QStringLiteral("peak %1 MiB above the start").arg(grown / kMiB)));
+        // The camera saw its connection closed by the client, not ended by its own bounds.
+        if (fault == QLatin1String("endless-trailers")) {
+            const auto endedBy = [&] {
+                const QList<QJsonObject> requests = m_camera->requestsTo(route);
+                return requests.isEmpty() ? QString() : requests.first().value(QStringLiteral("ended")).toString();
+            };
+            QVERIFY(QTest::qWaitFor([&] { return !endedBy().isEmpty(); }, kWaitMs));
+            QCOMPARE(endedBy(), QStringLiteral("client"));
+        }
     }
 
     // The error a board's stream configuration reports for a query or change whose answer has
@@ -352,6 +363,7 @@ private slots:
         QTest::newRow("camera status poll, unpacking to 256 MiB") << "camera" << "alert" << "gzip-bomb" << failed;
         QTest::newRow("camera status poll, status line without end") << "camera" << "alert" << "endless-status" << failed;
         QTest::newRow("camera status poll, header lines without end") << "camera" << "alert" << "endless-headers" << failed;
+        QTest::newRow("camera status poll, trailers without end") << "camera" << "alert" << "endless-trailers" << failed;
         QTest::newRow("camera settings, endless in chunks") << "camera" << "get" << "endless" << failed;
         QTest::newRow("camera log-in, endless in chunks") << "camera" << "login" << "endless" << failed;
         QTest::newRow("camera file list, endless in chunks") << "camera" << "dir" << "endless" << failed;
@@ -360,6 +372,8 @@ private slots:
         QTest::newRow("camera file list, nested 3 million deep") << "camera" << "dir" << "nested" << unreadable;
         QTest::newRow("camera media download, header lines without end") << "download" << "file" << "endless-headers"
                                                                          << "ResultTransferFailed";
+        QTest::newRow("camera media download, trailers without end") << "download" << "file" << "endless-trailers"
+                                                                     << "ResultTransferFailed";
         QTest::newRow("camera thumbnail, endless until closed") << "camera" << "thumb" << "endless-close" << failed;
         QTest::newRow("camera thumbnail, trickling") << "camera" << "thumb" << "trickle" << failed;
         QTest::newRow("camera thumbnail, 20000 x 20000 pixels") << "camera" << "thumb" << "pixel-bomb" << unreadable;

@@ -147,13 +147,30 @@ private slots:
         QCOMPARE(exchange.at(0).value(QStringLiteral("login")).toString(), QStringLiteral("accepted"));
     }
 
+    void wrongCredentialsAreRefused_data()
+    {
+        QTest::addColumn<QString>("refusal");
+        QTest::newRow("in the answer") << QString();
+        // As token services refuse: a 401 whose challenge the client has no credentials for.
+        QTest::newRow("401 with a Bearer challenge") << QStringLiteral("Bearer");
+        QTest::newRow("401 with a Basic challenge") << QStringLiteral("Basic");
+    }
+
+    // Told as wrong credentials after one request, never retried as a network error.
     void wrongCredentialsAreRefused()
     {
-        QVERIFY(startSimulator(defaultScenario()));
+        QFETCH(QString, refusal);
+        QJsonObject scenario = defaultScenario();
+        if (!refusal.isEmpty())
+            scenario.insert(QStringLiteral("refuseLoginWith"), refusal);
+        QVERIFY(startSimulator(scenario));
         QCOMPARE(loginAndWait(QStringLiteral("alice"), QStringLiteral("wrong")), TovrinWebApi::LoginResultFalseCredentials);
         QCOMPARE(m_worker->loginStatus(), TovrinWebApi::LoginStatusLoggedOut);
         QVERIFY(m_worker->currentUser().isEmpty());
         QVERIFY(!m_sim->routes().contains(QStringLiteral("client_credentials")));
+        const QList<QJsonObject> logins = m_sim->requestsTo(QStringLiteral("login_json"));
+        QCOMPARE(logins.size(), 1);
+        QCOMPARE(logins.first().value(QStringLiteral("status")).toInt(), refusal.isEmpty() ? 200 : 401);
     }
 
     void secondLoginReplacesTheFirst()

@@ -89,8 +89,12 @@ public:
     // kept-alive connection share it.
     QStringList requestConnections() const { return requestField(QStringLiteral("connection")); }
 
+    // Every event logged, in order ("request", "answer", "ended:client" for an endless answer
+    // whose connection the client closed, ...).
+    QStringList events() const { return requestField(QStringLiteral("event"), QString()); }
+
 private:
-    QStringList requestField(const QString& name) const
+    QStringList requestField(const QString& name, const QString& event = QStringLiteral("request")) const
     {
         QStringList values;
         QFile file(logPath());
@@ -99,7 +103,7 @@ private:
         const QList<QByteArray> lines = file.readAll().split('\n');
         for (const QByteArray& line : lines) {
             const QJsonObject entry = QJsonDocument::fromJson(line).object();
-            if (entry.value(QStringLiteral("event")).toString() == QLatin1String("request"))
+            if (!entry.isEmpty() && (event.isEmpty() || entry.value(QStringLiteral("event")).toString() == event))
                 values.append(entry.value(name).toString());
         }
         return values;

@@ -26,7 +26,9 @@ and may carry "fault":
   "endless"    the route's "status" (200 when none is given; a redirect's Location when the
                route gives "location") with a page that does not end, sent as fast as the client
                reads, bounded by "max_seconds"; in chunks on a connection kept alive when the
-               route gives "chunked"; with "head": "lines" the header lines are what does not end
+               route gives "chunked"; with "head": "lines" the header lines are what does not end,
+               with "head": "trailers" the trailer lines after a chunked body's last chunk; once
+               over, its "ended" event tells who ended it ("client" or "bounds")
 A route may also carry
   "delay_ms": <n>   the answer starts (status and headers) only after n ms, bounded by "max_seconds"
   "body_delay_ms": <n>  with "gzip": the body follows its head only after n ms, bounded by "max_seconds"
@@ -201,6 +203,24 @@ class Handler(BaseHTTPRequestHandler):
             self._log(302, fault)
             if announce > len(page):
                 self._fall_silent(route)
+            return
+        if fault == "endless" and route.get("head") == "trailers":
+            self.send_response(int(route.get("status", 200)))
+            self.send_header("Content-Type", "text/plain")
+            self.send_header("Transfer-Encoding", "chunked")
+            self.end_headers()
+            self.close_connection = True
+            self._log(int(route.get("status", 200)), fault)
+            block = (b"X-Filler: " + b"x" * 90 + b"\r\n") * 650
+            deadline = time.monotonic() + float(route.get("max_seconds", 60))
+            ended = "bounds"
+            try:
+                self.wfile.write(b"5\r\nhello\r\n0\r\n")
+                while time.monotonic() < deadline:
+                    self.wfile.write(block)
+            except OSError:
+                ended = "client"
+            self._log(int(route.get("status", 200)), fault, event="ended:" + ended)
             return
         if fault == "endless" and route.get("head") == "lines":
             self.send_response(int(route.get("status", 200)))

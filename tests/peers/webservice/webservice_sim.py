@@ -18,7 +18,9 @@ length and closes after that many bytes of it. "endless" answers with "status" (
 given) and a body without end, as fast as the client reads (for at most "maxSeconds", 60 by
 default), in chunks when "chunked" is set, after the text of "openWith" when given, and before
 the request's body has been read when "bodyUnread" is set; with "head" ("status" or "lines") the
-status line or the header lines are what never ends. "resetAfterBytes" resets an upload's connection (RST)
+status line or the header lines are what never ends, with "head": "trailers" the trailer lines
+after a chunked body's last chunk. The entry logged for an endless answer tells, once it is
+over, who ended it ("ended": "client" when the client closed the connection, else "bounds"). "resetAfterBytes" resets an upload's connection (RST)
 once that many bytes of its body have arrived. "gzip" sends the route's answer compressed ("Content-Encoding: gzip") whatever the
 request asked for; "gzipBombBytes" sends instead a compressed body that unpacks to that many
 bytes. "extraObjects" adds that many made-up objects to a bucket listing. A "hold" rule keeps a
@@ -36,7 +38,8 @@ list query in turn, "uploadStatusSequence" the status of each status query per p
 upload confirmed by the client joins the list once a status query answered it with 2 (imported).
 POST __sim/projects replaces the listed projects. An account's "expiresIn" (seconds) makes its
 token run out mid-session; "applicationUsers" make it a multi-user account; "twoStep" with
-"twoStepCode" asks for an authentication code.
+"twoStepCode" asks for an authentication code. A scenario's "refuseLoginWith" ("Bearer" or
+"Basic") answers a wrong password with 401 and a challenge of that scheme, as token services do.
 
 Usage: webservice_sim.py --scenario FILE --log FILE --storage DIR [--tls-cert PEM --tls-key PEM] [--port N]
        webservice_sim.py --demo DIR [--port N]
@@ -315,15 +318,24 @@ class Handler(BaseHTTPRequestHandler):
             # Header lines that never end.
             block = (b'X-Filler: ' + b'x' * 90 + b'\r\n') * 650
             opening = b''
+        elif fault.get('head') == 'trailers':
+            # A short chunked body, then trailer lines that never end.
+            if not chunked:
+                head += 'Transfer-Encoding: chunked\r\n'
+            head += '\r\n'
+            block = (b'X-Filler: ' + b'x' * 90 + b'\r\n') * 650
+            opening = b'2\r\n{}\r\n0\r\n'
         else:
             head += '\r\n'
-        self.wfile.write(head.encode() + opening)
         deadline = time.monotonic() + float(fault.get('maxSeconds', 60))
+        ended = 'bounds'
         try:
+            self.wfile.write(head.encode() + opening)
             while time.monotonic() < deadline:
                 self.wfile.write(block)
         except OSError:
-            pass
+            ended = 'client'
+        self.record('fault: endless %d over' % status, status, ended=ended)
 
     def send_repeated(self, repeat):
         head = repeat.get('head', '').encode('utf-8')
@@ -673,6 +685,15 @@ class Handler(BaseHTTPRequestHandler):
                 'id': user_id, 'companyId': account.get('companyId', ''),
                 'applicationUsers': application_users}
 
+    def refuse_login(self, body):
+        """A wrong password: refused as the scenario says, by default in a 200 answer."""
+        scheme = self.state.scenario.get('refuseLoginWith')
+        if not scheme:
+            self.ok(body, login='refused')
+            return
+        self.record('refused with 401', 401, login='refused')
+        self.send(401, body, headers={'WWW-Authenticate': '%s realm="service", error="invalid_grant"' % scheme})
+
     def route_login_json(self):
         self.check_login_headers()
         try:
@@ -685,8 +706,7 @@ class Handler(BaseHTTPRequestHandler):
             raise Rejected(400, 'login body values')
         account = self.state.account(body['UserName'])
         if account is None or account['password'] != body['Password']:
-            self.ok(json.dumps({'error': 'Invalid user credentials.', 'errorMsgLog': 'refused'}).encode(),
-                    login='refused')
+            self.refuse_login(json.dumps({'error': 'Invalid user credentials.', 'errorMsgLog': 'refused'}).encode())
             return
         if account.get('twoStep'):
             self.ok(json.dumps({'error': 'Invalid user credentials.', 'needTwoFactor': True}).encode(),
@@ -715,7 +735,7 @@ class Handler(BaseHTTPRequestHandler):
         account = self.state.account(values['username'])
         if account is None or account['password'] != values['password'] or \
                 (account.get('twoStep') and account.get('twoStepCode') != values['twoFactorAuthenticationCode']):
-            self.ok(json.dumps({'error': 'Invalid user credentials.'}).encode(), login='refused')
+            self.refuse_login(json.dumps({'error': 'Invalid user credentials.'}).encode())
             return
         reply = self.issue_token(account, account['id'], account['userName'], account.get('applicationUsers', []))
         self.ok(json.dumps(reply).encode(), login='accepted', token=reply['access_token'])
@@ -857,10 +877,11 @@ class Handler(BaseHTTPRequestHandler):
         items = []
         for media in project.get('media', []):
             # "requestName" answers a request for a name other than the one sent back (hostile
-            # names); a missing "type" or "name" leaves that element out of the item.
+            # names); a missing "type" or "name" leaves that element out of the item; "url" is
+            # sent as the item's address instead of the storage's (hostile addresses).
             if wanted is not None and media.get('requestName', media.get('name')) != wanted:
                 continue
-            address = self.state.presign('GET', 'storage/objects/%s/%s' % (
+            address = media.get('url') or self.state.presign('GET', 'storage/objects/%s/%s' % (
                 project_id, urllib.parse.quote(media.get('type', '') + '/' + media.get('name', ''))))
             fields = ''.join('<%s>%s</%s>' % (key, html.escape(media[key]), key)
                              for key in ('type', 'name') if key in media)

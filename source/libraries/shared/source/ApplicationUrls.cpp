@@ -68,6 +68,12 @@ QString ApplicationUrls::serviceUrl()
     return u.service;
 }
 
+bool ApplicationUrls::isWebAddress(const QUrl& url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.isValid() && !url.host().isEmpty() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
+}
+
 void ApplicationUrls::setRootUrl(const QString& rootUrl)
 {
     Urls& u = urls();

@@ -3,6 +3,8 @@
 #include "CurlNetworkReply.h"
 #include "TransferWatchdog.h"
 
+#include "CLogger.h"
+
 #include <QSocketNotifier>
 
 namespace Tovrin {
@@ -59,8 +61,17 @@ CurlNetworkAccess::~CurlNetworkAccess()
 QNetworkReply* CurlNetworkAccess::createRequest(Operation operation, const QNetworkRequest& request, QIODevice* body)
 {
     const QString scheme = request.url().scheme().toLower();
-    if (scheme != QLatin1String("http") && scheme != QLatin1String("https"))
-        return QNetworkAccessManager::createRequest(operation, request, body);
+    if (scheme != QLatin1String("http") && scheme != QLatin1String("https")) {
+        // Qt's own backends would read and write local files, log in to FTP servers and serve
+        // data: addresses for whatever address a peer gave.
+        Tovrin::Logging::CLogger::logMessage(Tovrin::Logging::CLogger::LogLevelError, QStringLiteral("TovrinWeb"),
+                                             QStringLiteral("Refused a request that is neither http nor https"),
+                                             {Tovrin::Logging::CLogger::quoted(request.url().toString(QUrl::RemoveUserInfo))});
+        // A scheme no backend knows makes a reply that fails without touching anything: asked for
+        // as a GET with a host, which Qt's file backend never takes for a file of its own.
+        return QNetworkAccessManager::createRequest(GetOperation, QNetworkRequest(QUrl(QStringLiteral("refused://refused"))),
+                                                    nullptr);
+    }
     auto* reply = new CurlNetworkReply(this, operation, request, body);
     m_replies.insert(reply);
     // Before any byte of the answer can come: the first read happens once this has returned.

@@ -288,8 +288,11 @@ void CurlNetworkReply::setUpRequest(const QNetworkRequest& request)
         proxyUrl = "socks5h://";
     if (!proxyUrl.isEmpty()) {
         proxyUrl += QUrl::toAce(proxy.hostName()) + ':' + QByteArray::number(proxy.port());
-        curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxy.user().toUtf8().constData());
-        curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxy.password().toUtf8().constData());
+        // A proxy without a user gets no credentials at all, not empty ones.
+        if (!proxy.user().isEmpty()) {
+            curl_easy_setopt(easy, CURLOPT_PROXYUSERNAME, proxy.user().toUtf8().constData());
+            curl_easy_setopt(easy, CURLOPT_PROXYPASSWORD, proxy.password().toUtf8().constData());
+        }
     }
     m_proxied = !proxyUrl.isEmpty();
     curl_easy_setopt(easy, CURLOPT_PROXY, proxyUrl.constData());
@@ -415,14 +418,14 @@ size_t CurlNetworkReply::onHeaderLine(char* data, size_t size, size_t count, voi
 {
     auto* reply = static_cast<CurlNetworkReply*>(self);
     const size_t length = size * count;
-    // Trailers of a chunked body.
-    if (reply->m_headWhole)
-        return length;
+    // Trailers of a chunked body count with the head: libcurl keeps them all, and bounds them not.
     reply->m_headBytes += qint64(length);
     if (reply->m_headBytes > HeadBoundBytes) {
         reply->m_headRefused = true;
         return 0;
     }
+    if (reply->m_headWhole)
+        return length;
     QByteArray line(data, int(length));
     while (line.endsWith('\n') || line.endsWith('\r'))
         line.chop(1);
@@ -611,6 +614,10 @@ void CurlNetworkReply::deliver()
         emit metaDataChanged();
         if (gone())
             return;
+        // No credentials to answer the challenge with (none given, or a scheme such as Bearer
+        // that takes none): refused, as by Qt's own transport.
+        finishWith(AuthenticationRequiredError, tr("Host requires authentication"));
+        return;
     }
     // libcurl's own bounds: a line past 100 KiB, a head past 300 KiB.
     const bool headTooLarge = m_headRefused
@@ -620,7 +627,8 @@ void CurlNetworkReply::deliver()
     if (headTooLarge) {
         release();
         TransferWatchdog::refuse(this,
-                                 QStringLiteral("The head from %1 went on past %2 bytes; the answer is refused.")
+                                 (m_headWhole ? QStringLiteral("The trailers from %1 took the head past %2 bytes; the answer is refused.")
+                                              : QStringLiteral("The head from %1 went on past %2 bytes; the answer is refused."))
                                      .arg(url().authority())
                                      .arg(HeadBoundBytes),
                                  categoryOf(this));

@@ -117,6 +117,9 @@ TovrinWebApi::LoginResult LoginResponse::loginResult() const
     if (!isRequestSuccessful()) {
         if (isCancelled())
             return TovrinWebApi::LoginResultCancelled;
+        // Refused by the transport (a 401 with a challenge), as token services refuse a password.
+        if (error() == ErrorFalseCredentials)
+            return TovrinWebApi::LoginResultFalseCredentials;
         return error() == ErrorInvalidReply ? TovrinWebApi::LoginResultInvalidReply : TovrinWebApi::LoginResultTimeOut;
     }
     return TovrinWebApi::LoginResultFalseCredentials;

@@ -4,7 +4,7 @@ import controls 1.0
 import design 1.0
 import utils 1.0
 
-// The licence texts that come with the program, one tab each (always three).
+// The licence texts that come with the program, one tab each (always four).
 TabbedScreen {
     id: screen
     objectName: "LicenseScreen"
@@ -45,4 +45,5 @@ TabbedScreen {
     LicensePage { objectName: "licenseText_0"; text: controller.licenseTexts[0] }
     LicensePage { objectName: "licenseText_1"; text: controller.licenseTexts[1] }
     LicensePage { objectName: "licenseText_2"; text: controller.licenseTexts[2] }
+    LicensePage { objectName: "licenseText_3"; text: controller.licenseTexts[3] }
 }
