@@ -99,6 +99,20 @@ qint64 jpegCoefficientBytes(QIODevice* device)
     return result;
 }
 
+// Bytes a pixel that the image takes once more beside what the decoder gives: a PNG that Qt
+// cannot scale while it reads (grey, palette, 16-bit or interlaced) is decoded whole and copied
+// into the smooth scaler's 32-bit (or 64-bit) format, and an image of another depth than 32
+// bits is copied into one before it is painted on or shown.
+int convertedBytesPerPixel(const QByteArray& format, const QByteArray& head, int bits)
+{
+    const int converted = bits > 32 ? 8 : 4;
+    if (bits != 32)
+        return converted;
+    // The IHDR's last byte, the interlace method, at a fixed place after the signature.
+    const bool interlaced = format == "png" && (head.size() < 29 || head[28] != 0);
+    return interlaced ? converted : 0;
+}
+
 } // namespace
 
 Verdict check(QImageReader& reader)
@@ -108,7 +122,8 @@ Verdict check(QImageReader& reader)
     QIODevice* device = reader.device();
     if (!device || (!device->isOpen() && !device->open(QIODevice::ReadOnly)))
         return verdict;
-    const QByteArray format = formatOf(device->peek(8));
+    const QByteArray head = device->peek(29);
+    const QByteArray format = formatOf(head);
     if (format.isEmpty()) {
         verdict.kind = Verdict::NotAnImage;
         verdict.reason = QStringLiteral("it is not a PNG or JPEG image");
@@ -134,7 +149,7 @@ Verdict check(QImageReader& reader)
     }
     verdict.size = size;
     const qint64 pixels = qint64(size.width()) * size.height();
-    verdict.bytes = pixels * bits / 8 + coefficientBytes;
+    verdict.bytes = pixels * bits / 8 + coefficientBytes + pixels * convertedBytesPerPixel(format, head, bits);
     if (pixels > MaximumPixels) {
         verdict.kind = Verdict::TooManyPixels;
         verdict.reason = QStringLiteral("it claims %1 x %2 pixels, more than the %3 megapixels an image may have")

@@ -16,9 +16,11 @@ namespace BoundedImageReader {
 // The camera systems' largest photos have 8 megapixels (most take 3, video stills reach
 // 1440p); eight times that still leaves room for a phone's or a scanner's photo.
 constexpr qint64 MaximumPixels = 64000000;
-// What a decode may set aside: a progressive 4:2:0 JPEG of MaximumPixels (four bytes a pixel
-// of image, about three of coefficients); a 16-bit PNG or a progressive JPEG of finer chroma
-// sampling reaches it at fewer pixels.
+// What a decode may set aside, with the copy the image is then converted into: a progressive
+// 4:2:0 JPEG of MaximumPixels (four bytes a pixel of image, about three of coefficients), a
+// grey or palette PNG (one byte, and four of its 32-bit copy); a 16-bit PNG (eight bytes, and
+// eight of the scaler's copy) or a progressive JPEG of finer chroma sampling reaches it at
+// fewer pixels.
 constexpr qint64 MaximumBytes = MaximumPixels * 7;
 
 // What a file's header shows, and whether it may be decoded.
@@ -34,7 +36,7 @@ struct Verdict
     };
     Kind kind = Accepted;
     QSize size;       // as the header claims it
-    qint64 bytes = 0; // what decoding sets aside
+    qint64 bytes = 0; // what decoding sets aside, the image's converted copy counted
     QString reason;   // empty when accepted; else for the caller's log line
 };
 

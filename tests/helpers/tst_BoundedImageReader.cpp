@@ -1,5 +1,6 @@
 // What the bounded reader lets a decoder set aside, from headers made in the test: a 16-bit PNG
-// takes eight bytes a pixel, a progressive JPEG (or one whose first scan holds one component)
+// takes sixteen bytes a pixel (its image and the scaler's copy), a grey or palette PNG five (its
+// image and a 32-bit copy), a progressive JPEG (or one whose first scan holds one component)
 // also two bytes a coefficient for the whole image at each component's own sampling (about
 // three bytes a pixel at 4:2:0, six at 4:4:4), a baseline JPEG only its image.
 #include "helpers/BoundedImageReader.h"
@@ -38,6 +39,16 @@ QByteArray colourJpeg(int width, int height, bool progressive, bool fullChroma =
     return data;
 }
 
+// The PNG's header with its interlace method set (Adam7), its checksum made anew.
+QByteArray interlaced(QByteArray png)
+{
+    png[28] = 1;
+    const QByteArray typed = png.mid(12, 17);
+    qToBigEndian<quint32>(quint32(crc32(0, reinterpret_cast<const Bytef*>(typed.constData()), uInt(typed.size()))),
+                          png.data() + 29);
+    return png;
+}
+
 } // namespace
 
 class tst_BoundedImageReader : public QObject
@@ -52,7 +63,16 @@ private slots:
         const QString none;
         QTest::newRow("8-bit PNG, 8000 x 8000") << GiantImages::png(8000, 8000) << none;
         QTest::newRow("16-bit PNG, 5000 x 5000") << GiantImages::png(5000, 5000, 16) << none;
-        QTest::newRow("16-bit PNG, 7500 x 7500") << GiantImages::png(7500, 7500, 16) << QStringLiteral("450 MB");
+        // Decoded whole, then copied by the scaler or converted for painting, at the same size.
+        QTest::newRow("16-bit PNG, 7500 x 7500") << GiantImages::png(7500, 7500, 16) << QStringLiteral("900 MB");
+        QTest::newRow("16-bit RGBA PNG, 5200 x 5300") << GiantImages::png(5200, 5300, 16, GiantImages::Rgba) << none;
+        QTest::newRow("16-bit RGBA PNG, 5300 x 5300")
+            << GiantImages::png(5300, 5300, 16, GiantImages::Rgba) << QStringLiteral("449 MB");
+        QTest::newRow("grey PNG, 8000 x 8000") << GiantImages::png(8000, 8000, 8, GiantImages::Grey) << none;
+        QTest::newRow("palette PNG, 8000 x 8000") << GiantImages::png(8000, 8000, 8, GiantImages::Palette) << none;
+        QTest::newRow("interlaced PNG, 7400 x 7400") << interlaced(GiantImages::png(7400, 7400)) << none;
+        QTest::newRow("interlaced PNG, 8000 x 8000") << interlaced(GiantImages::png(8000, 8000))
+                                                     << QStringLiteral("512 MB");
         QTest::newRow("baseline JPEG, 8000 x 8000") << colourJpeg(8000, 8000, false) << none;
         QTest::newRow("progressive 4:2:0 JPEG, 8000 x 6000") << colourJpeg(8000, 6000, true) << none;
         QTest::newRow("progressive 4:2:0 JPEG, 8000 x 8000") << colourJpeg(8000, 8000, true) << none;

@@ -391,7 +391,7 @@ private slots:
                        {QString(), QStringLiteral("GIANT.JPG"), QStringLiteral("it claims 30000 x 30000 pixels")},
                        {QString(), QStringLiteral("ICON.JPG"), QStringLiteral("it is not a PNG or JPEG image")},
                        {QString(), QStringLiteral("TOPDOWN.JPG"), QStringLiteral("it is not a PNG or JPEG image")},
-                       {QString(), QStringLiteral("DEEP.PNG"), QStringLiteral("decode into 512 MB")}};
+                       {QString(), QStringLiteral("DEEP.PNG"), QStringLiteral("decode into 1024 MB")}};
         for (const auto& photo : refused) {
             QVERIFY(photo.fault.isEmpty() ? camera.clearFaults() : camera.fault(QStringLiteral("file"), photo.fault));
             const QUrl url(camera.baseUrl() + folder + photo.name);

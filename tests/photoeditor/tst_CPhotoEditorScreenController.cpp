@@ -652,7 +652,7 @@ private slots:
                    + QStringLiteral("its file claims more pixels than a %1 may have (64 megapixels at most).").arg(what);
         if (name == QLatin1String("png-16-bit.png"))
             return opening
-                   + QStringLiteral("decoding its 8000 x 8000 pixels takes 512 MB, more than the 448 MB a %1 may take.")
+                   + QStringLiteral("decoding its 8000 x 8000 pixels takes 1024 MB, more than the 448 MB a %1 may take.")
                          .arg(what);
         return opening + QStringLiteral("it is not a PNG or JPEG image, or its header tells no size.");
     }

@@ -666,7 +666,7 @@ private slots:
                 name.startsWith(QLatin1String("giant."))
                     ? QStringLiteral("its file claims more pixels than a photo may have (64 megapixels at most).")
                 : name == QLatin1String("png-16-bit.png")
-                    ? QStringLiteral("decoding its 8000 x 8000 pixels takes 512 MB, more than the 448 MB a photo may take.")
+                    ? QStringLiteral("decoding its 8000 x 8000 pixels takes 1024 MB, more than the 448 MB a photo may take.")
                     : QStringLiteral("it is not a PNG or JPEG image, or its header tells no size.");
             QCOMPARE(messageText(), QStringLiteral("The photo %1 cannot be opened: ").arg(photo.first) + cause);
             QQuickItem* shown = item(QStringLiteral("photo"));

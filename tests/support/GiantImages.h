@@ -54,21 +54,32 @@ inline void appendChunk(QByteArray& png, const char* type, const QByteArray& bod
 
 } // namespace detail
 
-// A complete black RGB PNG of width x height with 8 or 16 bits a sample, every row there: one
-// compressed block of rows, flushed so that the compressor starts afresh, repeated for the
-// whole picture. About a thousandth of what it decodes into.
-inline QByteArray png(int width, int height, int bits = 8)
+enum PngColour
+{
+    Grey = 0,
+    Rgb = 2,
+    Palette = 3,
+    Rgba = 6
+};
+
+// A complete black PNG of width x height with 8 or 16 bits a sample (RGB unless told), every
+// row there: one compressed block of rows, flushed so that the compressor starts afresh,
+// repeated for the whole picture. About a thousandth of what it decodes into.
+inline QByteArray png(int width, int height, int bits = 8, PngColour colour = Rgb)
 {
     QByteArray png("\x89PNG\r\n\x1A\n", 8);
     QByteArray header(13, '\0');
     qToBigEndian<quint32>(quint32(width), header.data());
     qToBigEndian<quint32>(quint32(height), header.data() + 4);
     header[8] = char(bits);
-    header[9] = 2;  // RGB
+    header[9] = char(colour);
     detail::appendChunk(png, "IHDR", header);
+    if (colour == Palette)
+        detail::appendChunk(png, "PLTE", QByteArray("\0\0\0\xFF\xFF\xFF", 6));
+    const int samples = colour == Rgba ? 4 : colour == Rgb ? 3 : 1;
 
     const int rowsPerBlock = 100;
-    const QByteArray block(rowsPerBlock * (1 + 3 * bits / 8 * qint64(width)), '\0');
+    const QByteArray block(rowsPerBlock * (1 + samples * bits / 8 * qint64(width)), '\0');
     z_stream stream{};
     if (deflateInit2(&stream, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
         return QByteArray();
@@ -147,7 +158,7 @@ inline QByteArray gzip(const QByteArray& data)
 // Files of every format Qt's readers here take, each claiming size x size pixels (a PNG or
 // JPEG inside an icon or a cursor, a bitmap top-down, a drawing, the text formats), keyed by
 // the format; the icon also under a photo's names. With a 16-bit PNG of 8,000 x 8,000, which
-// decodes into eight bytes a pixel.
+// decodes into eight bytes a pixel and is copied into as many more to be scaled.
 inline QMap<QString, QByteArray> containers(int size = 30000)
 {
     const QByteArray side = QByteArray::number(size);

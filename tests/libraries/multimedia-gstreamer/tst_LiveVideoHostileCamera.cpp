@@ -315,6 +315,31 @@ private slots:
         QCOMPARE(pipelineErrors.first().at(1).toInt(), errorCode);
     }
 
+    // A message whose head announces a body past the bound is refused at its head, before the
+    // source reads any of the body: here the body comes slower than the video (64 KiB a
+    // picture), and the stream ends, with the bound's own error, long before the bound's worth
+    // of it has come. A camera that sends it as fast as it can gets no more into the process.
+    void aBodyAnnouncedPastTheBoundIsRefusedAtItsHead()
+    {
+        PeerProcess peer;
+        CRTSPVideoStreamerLogic logic;
+        QVERIFY(pointAtPeer(peer, QStringLiteral("trickle-after-picture"), logic));
+        logic.setPictureDeadlines(10 * Wait, 10 * Wait);
+        QSignalSpy errors(&logic, &CRTSPVideoStreamerLogic::errorOccurred);
+        logic.start();
+        QSignalSpy pipelineErrors(logic.pipeline(), &CH264StreamingPipeline::pipelineErrorOccurred);
+        QTRY_COMPARE_WITH_TIMEOUT(logic.state(), MultimediaTypes::StreamingRunning, Wait);
+        const qint64 before = receivedFrom(logic.streamUrl());
+        QCOMPARE(::kill(pid_t(peer.processId()), SIGUSR1), 0);
+        const qint64 bound = CH264StreamingPipeline::DefaultAnswerLimitBytes;
+        QTRY_VERIFY_WITH_TIMEOUT(!pipelineErrors.isEmpty() || receivedFrom(logic.streamUrl()) - before > bound / 8, Wait);
+        QVERIFY2(!pipelineErrors.isEmpty(), qPrintable(QString::number(receivedFrom(logic.streamUrl()) - before)));
+        QCOMPARE(pipelineErrors.first().at(0).toUInt(), Ulx::GStreamer::OwnErrorDomain);
+        QCOMPARE(pipelineErrors.first().at(1).toInt(), Ulx::GStreamer::OversizedMessageErrorCode);
+        QTRY_COMPARE_WITH_TIMEOUT(logic.state(), MultimediaTypes::StreamingStopped, Wait);
+        QCOMPARE(errors.count(), 1);
+    }
+
     // The same pipeline started again watches its new connection afresh: what the first
     // attempt took in makes no room for a long answer on the next.
     void aRetryIsWatchedAfresh()

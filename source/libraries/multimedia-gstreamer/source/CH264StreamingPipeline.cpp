@@ -4,6 +4,7 @@
 #include "CGstBufferDistributionSink.h"
 #include "CGstVideoSurfaceSink.h"
 #include "GstErrorMapping.h"
+#include "RtspContentLengthLimit.h"
 
 #include <CLogger.h>
 
@@ -150,6 +151,7 @@ void CH264StreamingPipeline::setLocation(const QString& location)
 void CH264StreamingPipeline::setAnswerLimitBytes(qint64 bytes)
 {
     m_answerLimitBytes = bytes;
+    RtspContentLengthLimit::allowAtLeast(bytes);
     if (m_live)
         m_live->watch.setLimitBytes(bytes);
 }
@@ -266,10 +268,16 @@ void CH264StreamingPipeline::onMessageLimitExceeded(qint64 messageBytes, qint64 
     if (m_answerLimitReported || !m_live)
         return;
     m_answerLimitReported = true;
-    CLogger::logMessage(CLogger::LogLevelError, "H264StreamingPipeline",
-                        QStringLiteral("The camera sent an RTSP message of more than %1 bytes; its connection cut")
-                            .arg(allowedBytes),
-                        { messageBytes, m_live->sourcePadAdded.load() });
+    if (messageBytes < 0)
+        CLogger::logMessage(CLogger::LogLevelError, "H264StreamingPipeline",
+                            QStringLiteral("The camera announced an RTSP message body of more than %1 bytes; refused")
+                                .arg(allowedBytes),
+                            { m_live->sourcePadAdded.load() });
+    else
+        CLogger::logMessage(CLogger::LogLevelError, "H264StreamingPipeline",
+                            QStringLiteral("The camera sent an RTSP message of more than %1 bytes; its connection cut")
+                                .arg(allowedBytes),
+                            { messageBytes, m_live->sourcePadAdded.load() });
     // Once streaming, the source takes a cut connection for a server's and reconnects (UDP), or
     // its error may come after the picture watch's: the stream ends here, and the source's error
     // that follows is the cut's own. Before, the source's own error ends the attempt.
@@ -301,6 +309,9 @@ void CH264StreamingPipeline::build()
 {
     if (m_built || !m_videoOutputSink || !m_recordingSink)
         return;
+    if (!RtspContentLengthLimit::isApplied())
+        CLogger::logMessage(CLogger::LogLevelWarning, "H264StreamingPipeline",
+                            "The RTSP connections' body limit is not applied; the connection watch alone bounds them");
 
     m_pipeline = gst_pipeline_new("pipeline");
     if (m_pipeline)
@@ -433,8 +444,17 @@ void CH264StreamingPipeline::inspectMessage(GstMessage* message)
     bool announces = false;
     if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR) {
         GError* error = nullptr;
-        gst_message_parse_error(message, &error, nullptr);
+        gchar* debug = nullptr;
+        gst_message_parse_error(message, &error, &debug);
         announces = error && error->domain == GST_STREAM_ERROR && error->code == GST_STREAM_ERROR_FAILED;
+        // A message announced longer than the bound, refused at its head: told as the bound's
+        // own, before the source's error that is queued next.
+        if (RtspContentLengthLimit::isRefusal(debug)) {
+            const qint64 limit = RtspContentLengthLimit::bytes();
+            QMetaObject::invokeMethod(
+                this, [this, limit] { onMessageLimitExceeded(-1, limit); }, Qt::QueuedConnection);
+        }
+        g_free(debug);
         g_clear_error(&error);
     } else if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_PROGRESS) {
         GstProgressType type = GST_PROGRESS_TYPE_START;

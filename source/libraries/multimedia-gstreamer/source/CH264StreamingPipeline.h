@@ -25,7 +25,9 @@ class CGstBufferDistributionSink;
 // State changes run in order on a worker thread of the object's own: the RTSP source joins its
 // task on the way down, which waits for the peer. A change to NULL that has not ended within
 // StopGraceMs cuts the source's connection to the peer, which ends any reading. The camera's RTSP
-// messages are bounded by a CRtspConnectionWatch from each start to the end of its stop.
+// messages are bounded by a CRtspConnectionWatch from each start to the end of its stop, and a
+// body announced longer than the limit by the connection itself, at its head
+// (RtspContentLengthLimit): a fast camera's long message is never read at the watch's pace.
 // What the streaming threads and the state worker use lives apart from the object (Live), so
 // that a stop GStreamer never ends holds the object's owner for no longer than the bound: the
 // destructor then leaves it to them.
@@ -82,6 +84,7 @@ private:
     void build();
     void release();
     void forgetSinkElements();
+    // messageBytes < 0: a body announced longer, refused at its head.
     void onMessageLimitExceeded(qint64 messageBytes, qint64 allowedBytes);
 
     static GstPadProbeReturn onDepayloaderInput(GstPad* pad, GstPadProbeInfo* info, gpointer userData);
