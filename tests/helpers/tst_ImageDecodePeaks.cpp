@@ -4,8 +4,8 @@
 // converts them (16-bit RGBA, 8-bit grey and palette) and a colour JPEG, each at the bound.
 #include "gallery/CPhotoThumbnailWorker.h"
 #include "helpers/BoundedImageReader.h"
+#include "helpers/CPhotoImageProvider.h"
 #include "photoeditor/CDrawingRenderer.h"
-#include "uiengine/CPhotoImageProvider.h"
 
 #include "support/GiantImages.h"
 #include "support/PeakMemory.h"
