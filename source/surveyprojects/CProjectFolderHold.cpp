@@ -193,7 +193,7 @@ std::unique_ptr<CProjectFolderHold> CProjectFolderHold::take(const QString& proj
         // A second hold of this process on a folder it holds is refused as another program's.
         if (verdict == ProjectLockFile::Verdict::ThisProcess && heldHere(device, inode))
             verdict = ProjectLockFile::Verdict::LiveHolder;
-        const QVariantList details = {projectPath, holder.pid, holder.hostName, holder.since};
+        const QVariantList details = {projectPath, holder.pid, CLogger::quoted(holder.hostName), holder.since};
         switch (verdict) {
         case ProjectLockFile::Verdict::LiveHolder:
             CLogger::logMessage(CLogger::LogLevelWarning, LogCategory, "The project is held by another program.",
