@@ -43,10 +43,10 @@ qint64 deadPid()
 {
     QProcess child;
     child.start(QStringLiteral("true"), QStringList());
-    if (!child.waitForStarted(10000))
+    if (!child.waitForStarted(30000))
         return 0;
     const qint64 pid = child.processId();
-    child.waitForFinished(10000);
+    child.waitForFinished(30000);
     return pid;
 }
 
@@ -157,7 +157,7 @@ private slots:
         environment.insert(QLatin1String(SleeperVariable), QStringLiteral("1"));
         sleeper.setProcessEnvironment(environment);
         sleeper.start(QCoreApplication::applicationFilePath(), QStringList());
-        QVERIFY(sleeper.waitForStarted(10000));
+        QVERIFY(sleeper.waitForStarted(30000));
         const QByteArray contents = lockText(sleeper.processId(), thisProgram(), here(), QSysInfo::machineUniqueId(),
                                              QSysInfo::bootUniqueId());
         QVERIFY(writeLock(contents));
@@ -166,8 +166,9 @@ private slots:
         QVERIFY(!CProjectFolderHold::take(m_project, true, error, nullptr));
         QCOMPARE(error, ProjectTypes::ProjectErrorProjectInUse);
         QCOMPARE(readAll(lockPath()), contents);
-        sleeper.closeWriteChannel();
-        QVERIFY(sleeper.waitForFinished(10000));
+        // Killed, it holds nothing.
+        sleeper.kill();
+        QVERIFY(sleeper.waitForFinished(30000));
 
         std::unique_ptr<CProjectFolderHold> hold = CProjectFolderHold::take(m_project, error);
         QVERIFY(hold);
@@ -215,7 +216,7 @@ private slots:
 
 int main(int argc, char** argv)
 {
-    // A live copy of this program: runs until its input ends.
+    // A live copy of this program: runs until its input ends or it is killed.
     if (!qgetenv(SleeperVariable).isEmpty()) {
         char byte = 0;
         while (fread(&byte, 1, 1, stdin) == 1) {

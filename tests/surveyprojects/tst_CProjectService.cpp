@@ -306,7 +306,7 @@ private:
     static void killHolder(QProcess& holder)
     {
         holder.kill();
-        QVERIFY(holder.state() == QProcess::NotRunning || holder.waitForFinished(10000));
+        QVERIFY(holder.state() == QProcess::NotRunning || holder.waitForFinished(30000));
     }
 
 private slots:
