@@ -60,9 +60,12 @@ QMap<QString, QByteArray> folderContents(const QString& folder)
 }
 
 const char HolderVariable[] = "CX_TEST_PROJECT_HOLDER";
+// Set for a holder whose operator confirms taking over a lock of another machine.
+const char TakeOverVariable[] = "CX_TEST_PROJECT_TAKE_OVER";
 
 // The second program: this binary again, opening the project through its own project service.
-// It tells on stdout "held" (and keeps the project until it is killed) or "refused <code>",
+// It tells on stdout "held" (and keeps the project until it is killed) or "refused <code>"
+// (after "holder <host>" for a lock of another machine, which it takes over when told to),
 // then what renaming and deleting the project gave.
 int runHolder(int argc, char** argv, const QString& projectPath)
 {
@@ -83,8 +86,14 @@ int runHolder(int argc, char** argv, const QString& projectPath)
                              return;
                          }
                          tell("refused " + QByteArray::number(error));
+                         if (error == ProjectTypes::ProjectErrorProjectLockedElsewhere && !qEnvironmentVariableIsEmpty(TakeOverVariable)) {
+                             service.loadProject(projectPath, true);
+                             return;
+                         }
                          service.renameProject(projectPath, QStringLiteral("Taken Over"));
                      });
+    QObject::connect(&service, &CProjectService::projectLockHolder,
+                     [&](uint, const QString& host, const QDateTime&) { tell("holder " + host.toUtf8()); });
     QObject::connect(&service, &CProjectService::projectRenamed,
                      [&](uint, const QString&, const QString&, ProjectTypes::ProjectError error) {
                          tell("rename " + QByteArray::number(error));
@@ -515,9 +524,9 @@ private slots:
         QCOMPARE(folderContents(m_dir->path() + "/away/"), away);
     }
 
-    // Tablet A had the project open when its stick was pulled (or it was killed). Here, on
-    // another machine, the project is named as A's since the lock's time, not opened, and
-    // opened once the operator takes it over; the lock is this program's then.
+    // Tablet A had the project open when it was killed (or its stick pulled). On other
+    // machines the project is named as A's since the lock's time and not opened; tablet B
+    // opens it once its operator has confirmed.
     void aLockLeftOnAnotherTabletIsNamedAndTakenOver()
     {
         if (!namespacesAvailable())
@@ -545,13 +554,16 @@ private slots:
         const QDateTime since = holder.at(0).at(2).toDateTime();
         QCOMPARE(since, QFileInfo(path + ".culvertix-project.lock").lastModified());
 
-        m_service->loadProject(path, true);
-        QVERIFY(loaded.wait(10000));
-        QCOMPARE(loaded.at(1).at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
-        QVERIFY(loaded.at(1).at(2).value<SurveyProjectPtr>());
-        QFile lock(path + ".culvertix-project.lock");
-        QVERIFY(lock.open(QIODevice::ReadOnly));
-        QVERIFY(lock.readAll().startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+        // Tablet B, told A's name, has the operator confirm and opens the project.
+        QProcessEnvironment environment = holderEnvironment(path);
+        environment.insert(QLatin1String(TakeOverVariable), QStringLiteral("1"));
+        QProcess tabletB;
+        startInNamespaces(tabletB, environment, "tablet-b",
+                          machineIdFile("machine-id-b", "b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2\n"));
+        QByteArray told;
+        QTRY_VERIFY_WITH_TIMEOUT((told += tabletB.readAllStandardOutput()).endsWith("held\n") || tabletB.state() == QProcess::NotRunning, 30000);
+        QCOMPARE(told, QByteArray("holder tablet-a\nrefused 20\nheld\n"));
+        killHolder(tabletB);
     }
 
     // A tablet without a machine id renamed while the program had the project open: after a
