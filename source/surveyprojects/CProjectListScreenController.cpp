@@ -40,6 +40,8 @@ CProjectListScreenController::CProjectListScreenController(const ProjectScreenSe
         connect(service, &CProjectService::projectLoaded, this, &CProjectListScreenController::onProjectOpened);
         connect(service, &CProjectService::projectDeleted, this, &CProjectListScreenController::onProjectDeleted);
         connect(service, &CProjectService::projectRenamed, this, &CProjectListScreenController::onProjectRenamed);
+        connect(service, &CProjectService::projectLockHolder, this,
+                &CProjectListScreenController::onProjectLockHolder);
     }
     updateProjectList();
     m_proxy->setSortFilterRole(CProjectItemRolesModel::RoleProjectName);
@@ -119,35 +121,75 @@ void CProjectListScreenController::createProject(const QString& projectName)
     const QString root = settings && settings->workType() == CSettings::WorkWithProjectsCustomRoot
         ? settings->customProjectFolder()
         : queryProjectRootPath();
+    m_act = Act::None;
     setProcessing(true);
     m_pendingTaskId = service->createProject(projectName, locale, unit, root);
 }
 
 void CProjectListScreenController::renameProject(const QString& projectName)
 {
-    const QString path = currentProjectPath();
-    if (path.isEmpty() || !m_services.projectService)
-        return;
-    setProcessing(true);
-    m_pendingTaskId = m_services.projectService->renameProject(path, projectName);
+    startAct(Act::Rename, currentProjectPath(), projectName, false);
 }
 
 void CProjectListScreenController::openProject()
 {
-    const QString path = currentProjectPath();
-    if (path.isEmpty() || !m_services.projectService)
-        return;
-    setProcessing(true);
-    m_pendingTaskId = m_services.projectService->loadProject(path);
+    startAct(Act::Open, currentProjectPath(), QString(), false);
 }
 
 void CProjectListScreenController::deleteProject()
 {
-    const QString path = currentProjectPath();
-    if (path.isEmpty() || !m_services.projectService)
+    startAct(Act::Delete, currentProjectPath(), QString(), false);
+}
+
+void CProjectListScreenController::takeOverProject()
+{
+    if (m_processing)
         return;
+    startAct(m_act, m_actPath, m_actNewName, true);
+}
+
+void CProjectListScreenController::startAct(Act act, const QString& path, const QString& newName, bool takeOverLock)
+{
+    CProjectService* service = m_services.projectService;
+    if (act == Act::None || path.isEmpty() || !service)
+        return;
+    m_act = act;
+    m_actPath = path;
+    m_actNewName = newName;
+    m_lockHostName.clear();
+    m_lockSince = QDateTime();
     setProcessing(true);
-    m_pendingTaskId = m_services.projectService->deleteProject(path);
+    switch (act) {
+    case Act::Open:
+        m_pendingTaskId = service->loadProject(path, takeOverLock);
+        break;
+    case Act::Rename:
+        m_pendingTaskId = service->renameProject(path, newName, takeOverLock);
+        break;
+    case Act::Delete:
+        m_pendingTaskId = service->deleteProject(path, takeOverLock);
+        break;
+    case Act::None:
+        break;
+    }
+}
+
+void CProjectListScreenController::onProjectLockHolder(uint taskId, const QString& hostName, const QDateTime& since)
+{
+    if (taskId != m_pendingTaskId)
+        return;
+    m_lockHostName = hostName;
+    m_lockSince = since;
+}
+
+void CProjectListScreenController::tellError(ProjectTypes::ProjectError error)
+{
+    if (error == ProjectTypes::ProjectErrorProjectLockedElsewhere) {
+        emit projectLockQuestion(TranslationHelper::projectLockedElsewhereMessage(m_lockHostName, m_lockSince));
+        return;
+    }
+    m_act = Act::None;
+    emit projectErrorOccurred(TranslationHelper::projectErrorMessage(error));
 }
 
 void CProjectListScreenController::changeFilterRole(CProjectItemRolesModel::Roles role)
@@ -206,9 +248,10 @@ void CProjectListScreenController::onProjectOpened(uint taskId, const QString& p
         return;
     setProcessing(false);
     if (!project) {
-        emit projectErrorOccurred(TranslationHelper::projectErrorMessage(error));
+        tellError(error);
         return;
     }
+    m_act = Act::None;
     if (CAppRuntimeData* runtimeData = m_services.appRuntimeData) {
         runtimeData->setCurrentProject(project, projectPath);
         runtimeData->setLastProject(project->name(), projectPath);
@@ -219,7 +262,7 @@ void CProjectListScreenController::onProjectOpened(uint taskId, const QString& p
     // for it by its folder.
     selectProjectPath(projectPath);
     emit projectOpened();
-    if (error == ProjectTypes::ProjectErrorLoadVersionTooNew)
+    if (error == ProjectTypes::ProjectErrorLoadVersionTooNew || error == ProjectTypes::ProjectErrorProjectReadOnly)
         emit projectErrorOccurred(TranslationHelper::projectErrorMessage(error));
 }
 
@@ -230,9 +273,10 @@ void CProjectListScreenController::onProjectDeleted(uint taskId, const QString& 
         return;
     setProcessing(false);
     if (error != ProjectTypes::ProjectErrorNone) {
-        emit projectErrorOccurred(TranslationHelper::projectErrorMessage(error));
+        tellError(error);
         return;
     }
+    m_act = Act::None;
     setCurrentProjectProxyIndex(-1);
     forgetLastProject(projectPath);
 }
@@ -245,9 +289,10 @@ void CProjectListScreenController::onProjectRenamed(uint taskId, const QString& 
         return;
     setProcessing(false);
     if (error != ProjectTypes::ProjectErrorNone) {
-        emit projectErrorOccurred(TranslationHelper::projectErrorMessage(error));
+        tellError(error);
         return;
     }
+    m_act = Act::None;
     setCurrentProjectProxyIndex(-1);
     forgetLastProject(oldProjectPath);
 }

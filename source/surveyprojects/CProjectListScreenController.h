@@ -47,6 +47,9 @@ public:
     Q_INVOKABLE void renameProject(const QString& projectName);
     Q_INVOKABLE void openProject();
     Q_INVOKABLE void deleteProject();
+    // The operator has confirmed that no other tablet uses the project of the last
+    // projectLockQuestion: the refused open, rename or delete is made again, taking the lock over.
+    Q_INVOKABLE void takeOverProject();
     Q_INVOKABLE void changeFilterRole(CProjectItemRolesModel::Roles role);
     // The proxy row of the project with exactly that name, -1 when none is shown.
     Q_INVOKABLE int queryProjectProxyIndex(const QString& projectName) const;
@@ -57,6 +60,8 @@ signals:
     void currentProjectProxyIndexChanged();
     void projectOpened();
     void projectErrorOccurred(QString errorMessage);
+    // Another tablet may be using the project: the operator is asked whether to take it over.
+    void projectLockQuestion(QString message);
 
 public slots:
     void updateProjectList();
@@ -65,9 +70,21 @@ public slots:
     void onProjectDeleted(uint taskId, const QString& projectPath, ProjectTypes::ProjectError error);
     void onProjectRenamed(uint taskId, const QString& oldProjectPath, const QString& newProjectPath,
                           ProjectTypes::ProjectError error);
+    void onProjectLockHolder(uint taskId, const QString& hostName, const QDateTime& since);
 
 private:
+    enum class Act
+    {
+        None,
+        Open,
+        Rename,
+        Delete
+    };
+
     void setProcessing(bool processing);
+    void startAct(Act act, const QString& path, const QString& newName, bool takeOverLock);
+    // Tells the error of a refused act; a lock another tablet may hold becomes a question.
+    void tellError(ProjectTypes::ProjectError error);
     // The source row of the current selection, -1 without one.
     int currentSourceRow() const;
     QString currentProjectPath() const;
@@ -82,6 +99,12 @@ private:
     CProjectFilterProxyModel* m_proxy = nullptr;
     QString m_selectedPath;
     uint m_pendingTaskId = 0;
+    // The last act asked for and the holder of the lock that refused it, for a take-over.
+    Act m_act = Act::None;
+    QString m_actPath;
+    QString m_actNewName;
+    QString m_lockHostName;
+    QDateTime m_lockSince;
     int m_currentProjectProxyIndex = -1;
     bool m_processing = false;
 };

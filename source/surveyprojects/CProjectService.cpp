@@ -66,6 +66,9 @@ CProjectService::CProjectService(CSettings* settings)
     // Queued like projectCreated, so it arrives before the result it explains.
     connect(m_worker, &CProjectServiceWorker::placeholderDetails, this, &CProjectService::placeholderDetails,
             Qt::QueuedConnection);
+    // Queued like the results, so it arrives before the one it explains.
+    connect(m_worker, &CProjectServiceWorker::projectLockHolder, this, &CProjectService::projectLockHolder,
+            Qt::QueuedConnection);
     connect(m_worker, &CProjectServiceWorker::projectFolderLost, this, &CProjectService::projectFolderLost,
             Qt::QueuedConnection);
     if (m_settings) {
@@ -185,11 +188,12 @@ uint CProjectService::createPlaceholderProject(const QString& name, const QStrin
     return taskId;
 }
 
-uint CProjectService::loadProject(const QString& projectPath)
+uint CProjectService::loadProject(const QString& projectPath, bool takeOverLock)
 {
     const uint taskId = nextTaskId();
     CProjectServiceWorker* worker = m_worker;
-    QMetaObject::invokeMethod(worker, [=]() { worker->loadProject(taskId, projectPath); }, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(
+        worker, [=]() { worker->loadProject(taskId, projectPath, takeOverLock); }, Qt::QueuedConnection);
     return taskId;
 }
 
@@ -209,20 +213,21 @@ uint CProjectService::closeProject(const SurveyProjectPtr& project)
     return taskId;
 }
 
-uint CProjectService::deleteProject(const QString& projectPath)
-{
-    const uint taskId = nextTaskId();
-    CProjectServiceWorker* worker = m_worker;
-    QMetaObject::invokeMethod(worker, [=]() { worker->deleteProject(taskId, projectPath); }, Qt::QueuedConnection);
-    return taskId;
-}
-
-uint CProjectService::renameProject(const QString& projectPath, const QString& newName)
+uint CProjectService::deleteProject(const QString& projectPath, bool takeOverLock)
 {
     const uint taskId = nextTaskId();
     CProjectServiceWorker* worker = m_worker;
     QMetaObject::invokeMethod(
-        worker, [=]() { worker->renameProject(taskId, projectPath, newName); }, Qt::QueuedConnection);
+        worker, [=]() { worker->deleteProject(taskId, projectPath, takeOverLock); }, Qt::QueuedConnection);
+    return taskId;
+}
+
+uint CProjectService::renameProject(const QString& projectPath, const QString& newName, bool takeOverLock)
+{
+    const uint taskId = nextTaskId();
+    CProjectServiceWorker* worker = m_worker;
+    QMetaObject::invokeMethod(
+        worker, [=]() { worker->renameProject(taskId, projectPath, newName, takeOverLock); }, Qt::QueuedConnection);
     return taskId;
 }
 

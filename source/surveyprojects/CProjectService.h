@@ -6,6 +6,7 @@
 #include "surveyprojects/CSurveyProject.h"
 #include "surveyprojects/ProjectTypes.h"
 
+#include <QDateTime>
 #include <QObject>
 #include <QString>
 #include <QVector>
@@ -40,11 +41,12 @@ public:
     // downloadSource: the web project that a download fills the folder with (see the worker).
     uint createPlaceholderProject(const QString& name, const QString& parentFolder,
                                   const QString& downloadSource = QString());
-    uint loadProject(const QString& projectPath);
+    // takeOverLock: the operator has said that no other tablet uses the project (see the worker).
+    uint loadProject(const QString& projectPath, bool takeOverLock = false);
     uint saveProject(const SurveyProjectPtr& project);
     uint closeProject(const SurveyProjectPtr& project);
-    uint deleteProject(const QString& projectPath);
-    uint renameProject(const QString& projectPath, const QString& newName);
+    uint deleteProject(const QString& projectPath, bool takeOverLock = false);
+    uint renameProject(const QString& projectPath, const QString& newName, bool takeOverLock = false);
     uint applyChangeSet(const AbstractChangeSetPtr& changeSet);
     uint createSurveyPhoto(const SurveyProjectPtr& project, const SurveyPtr& survey, const QString& fileName,
                            const QString& comment, const double& longitude, const double& latitude,
@@ -102,6 +104,8 @@ signals:
     void manholeListLoaded(uint taskId, ManholeListPtr manholeList, ProjectTypes::ProjectError error);
     // Before the projectCreated of a download's placeholder (see the worker).
     void placeholderDetails(uint taskId, bool takenOver, int systemError);
+    // Before a result with ProjectErrorProjectLockedElsewhere (see the worker).
+    void projectLockHolder(uint taskId, QString hostName, QDateTime since);
     // The open project at (or holding) path lost its folder: whoever keeps it current closes it.
     void projectFolderLost(QString path);
 

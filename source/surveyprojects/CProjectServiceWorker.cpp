@@ -85,6 +85,24 @@ void appendPaths(QStringList& paths, const QVector<Ptr>& media)
     }
 }
 
+// Everything in a project folder but its lock file, which keeps other programs out until the
+// end. Links are removed, never followed.
+bool removeAllButLock(const QString& projectPath)
+{
+    bool removed = true;
+    const QFileInfoList entries =
+        QDir(projectPath).entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo& entry : entries) {
+        if (entry.fileName() == QLatin1String(ProjectFiles::ProjectLockFileName))
+            continue;
+        if (entry.isDir() && !entry.isSymLink())
+            removed = QDir(entry.filePath()).removeRecursively() && removed;
+        else
+            removed = QFile::remove(entry.filePath()) && removed;
+    }
+    return removed;
+}
+
 } // namespace
 
 CProjectServiceWorker::CProjectServiceWorker(QObject* parent)
@@ -126,7 +144,19 @@ bool CProjectServiceWorker::projectFolderGone(const QString& path) const
     return true;
 }
 
-ProjectTypes::ProjectError CProjectServiceWorker::holdProjectFolder(const QString& projectPath)
+std::unique_ptr<CProjectFolderHold> CProjectServiceWorker::holdForAct(const QString& projectPath, uint taskId,
+                                                                      bool takeOverLock,
+                                                                      ProjectTypes::ProjectError& error)
+{
+    CProjectFolderHold::Holder holder;
+    std::unique_ptr<CProjectFolderHold> hold = CProjectFolderHold::take(projectPath, takeOverLock, error, &holder);
+    if (error == ProjectTypes::ProjectErrorProjectLockedElsewhere)
+        emit projectLockHolder(taskId, holder.hostName, holder.since);
+    return hold;
+}
+
+ProjectTypes::ProjectError CProjectServiceWorker::holdProjectFolder(const QString& projectPath, uint taskId,
+                                                                   bool takeOverLock)
 {
     const QString key = QDir::cleanPath(projectPath);
     {
@@ -136,13 +166,20 @@ ProjectTypes::ProjectError CProjectServiceWorker::holdProjectFolder(const QStrin
     }
     // Only this thread adds holds: the disk is asked outside the lock.
     ProjectTypes::ProjectError error = ProjectTypes::ProjectErrorNone;
-    std::shared_ptr<CProjectFolderHold> hold = CProjectFolderHold::take(projectPath, error);
+    std::shared_ptr<CProjectFolderHold> hold = holdForAct(projectPath, taskId, takeOverLock, error);
     if (hold) {
         QMutexLocker locker(&m_holdMutex);
         m_holds.insert(key, hold);
         m_lostFolders.remove(key);
     }
     return error;
+}
+
+bool CProjectServiceWorker::holdIsReadOnly(const QString& projectPath) const
+{
+    QMutexLocker locker(&m_holdMutex);
+    const std::shared_ptr<CProjectFolderHold> hold = m_holds.value(QDir::cleanPath(projectPath));
+    return hold && hold->readOnly();
 }
 
 bool CProjectServiceWorker::holdsProjectFolder(const QString& projectPath) const
@@ -612,11 +649,11 @@ ProjectTypes::ProjectError CProjectServiceWorker::takeOverDownloadLeftover(const
     return ProjectTypes::ProjectErrorNone;
 }
 
-void CProjectServiceWorker::loadProject(uint taskId, const QString& projectPath)
+void CProjectServiceWorker::loadProject(uint taskId, const QString& projectPath, bool takeOverLock)
 {
     // One program holds a project at a time: another's open project is not read, let alone
     // written.
-    ProjectTypes::ProjectError error = holdProjectFolder(projectPath);
+    ProjectTypes::ProjectError error = holdProjectFolder(projectPath, taskId, takeOverLock);
     if (error != ProjectTypes::ProjectErrorNone) {
         // No folder is no project file to read.
         if (error == ProjectTypes::ProjectErrorProjectFolderGone)
@@ -631,8 +668,11 @@ void CProjectServiceWorker::loadProject(uint taskId, const QString& projectPath)
         emit projectLoaded(taskId, projectPath, project, error);
         return;
     }
-    // Open from here on: held by this program until its last close.
+    // Open from here on: held by this program until its last close. On a drive that takes no
+    // writes that matters more than a newer version's details, which no save can lose there.
     m_openProjects->add(project, projectPath);
+    if (holdIsReadOnly(projectPath))
+        error = ProjectTypes::ProjectErrorProjectReadOnly;
     if (usedBackup)
         m_damagedProjectFiles.insert(projectPath);
     else
@@ -671,7 +711,7 @@ void CProjectServiceWorker::closeProject(uint taskId, const SurveyProjectPtr& pr
     emit projectClosed(taskId, project, ProjectTypes::ProjectErrorNone);
 }
 
-void CProjectServiceWorker::deleteProject(uint taskId, const QString& projectPath)
+void CProjectServiceWorker::deleteProject(uint taskId, const QString& projectPath, bool takeOverLock)
 {
     // An empty path is the working folder, and the root holds every project: neither is a
     // project folder to delete.
@@ -684,11 +724,26 @@ void CProjectServiceWorker::deleteProject(uint taskId, const QString& projectPat
         emit projectDeleted(taskId, projectPath, ProjectTypes::ProjectErrorDeleteFileAccess);
         return;
     }
-    if (!holdsProjectFolder(projectPath) && CProjectFolderHold::heldElsewhere(projectPath)) {
-        emit projectDeleted(taskId, projectPath, ProjectTypes::ProjectErrorProjectInUse);
-        return;
+    // Deleted under its lock, taken first: no other program can take the project meanwhile.
+    // A folder that is not there is gone already.
+    std::unique_ptr<CProjectFolderHold> hold;
+    if (!holdsProjectFolder(projectPath)) {
+        ProjectTypes::ProjectError error = ProjectTypes::ProjectErrorNone;
+        hold = holdForAct(projectPath, taskId, takeOverLock, error);
+        if (!hold && error != ProjectTypes::ProjectErrorProjectFolderGone) {
+            emit projectDeleted(taskId, projectPath, error);
+            return;
+        }
     }
-    const bool removed = QDir(projectPath).removeRecursively();
+    bool removed = false;
+    if (hold) {
+        removed = removeAllButLock(projectPath);
+        // The lock goes last, with the hold.
+        hold.reset();
+        removed = QDir().rmdir(projectPath) && removed;
+    } else {
+        removed = QDir(projectPath).removeRecursively();
+    }
     m_xmlCaches.remove(projectPath);
     if (removed) {
         unwatchPendingFolder(projectPath);
@@ -699,14 +754,19 @@ void CProjectServiceWorker::deleteProject(uint taskId, const QString& projectPat
                         removed ? ProjectTypes::ProjectErrorNone : ProjectTypes::ProjectErrorDeleteFileAccess);
 }
 
-void CProjectServiceWorker::renameProject(uint taskId, const QString& projectPath, const QString& newName)
+void CProjectServiceWorker::renameProject(uint taskId, const QString& projectPath, const QString& newName,
+                                         bool takeOverLock)
 {
     auto fail = [&](ProjectTypes::ProjectError error) { emit projectRenamed(taskId, projectPath, QString(), error); };
 
     if (m_openProjects->containsPath(projectPath))
         return fail(ProjectTypes::ProjectErrorRenameProjectOpen);
-    if (CProjectFolderHold::heldElsewhere(projectPath))
-        return fail(ProjectTypes::ProjectErrorProjectInUse);
+    // Renamed under its lock, taken first: no other program can take the project meanwhile.
+    ProjectTypes::ProjectError holdError = ProjectTypes::ProjectErrorNone;
+    std::unique_ptr<CProjectFolderHold> hold = holdForAct(projectPath, taskId, takeOverLock, holdError);
+    if (!hold)
+        return fail(holdError == ProjectTypes::ProjectErrorProjectFolderGone ? ProjectTypes::ProjectErrorInternal
+                                                                             : holdError);
     ProjectTypes::ProjectError readError = ProjectTypes::ProjectErrorNone;
     const SurveyProjectPtr project = readProjectFile(projectPath, false, readError);
     if (!project)
@@ -732,7 +792,10 @@ void CProjectServiceWorker::renameProject(uint taskId, const QString& projectPat
         return fail(ProjectTypes::ProjectErrorRenameFileAccess);
     project->setName(newName);
     CProjectXmlWriter writer;
-    if (!writer.write(project, projectFilePath(newPath)))
+    const bool written = writer.write(project, projectFilePath(newPath));
+    // The lock went with the folder.
+    hold->releaseMovedTo(newPath);
+    if (!written)
         return fail(ProjectTypes::ProjectErrorRenameFileAccess);
     m_damagedProjectFiles.remove(projectPath);
     removeProjectFromList(projectPath);

@@ -7,6 +7,7 @@
 #include "surveyprojects/CSurveyProject.h"
 #include "surveyprojects/ProjectTypes.h"
 
+#include <QDateTime>
 #include <QFileSystemWatcher>
 #include <QHash>
 #include <QMutex>
@@ -48,10 +49,13 @@ public:
     // holding what no download wrote is refused (ProjectErrorCreateFolderExists) and left alone.
     Q_INVOKABLE void createPlaceholderProject(uint taskId, const QString& name, const QString& parentFolder,
                                               const QString& downloadSource = QString());
-    Q_INVOKABLE void loadProject(uint taskId, const QString& projectPath);
+    // With takeOverLock the operator has said that no other tablet uses the project: a lock
+    // of another machine, or of a holder that cannot be checked, is taken over (see
+    // CProjectFolderHold). The same for deleting and renaming.
+    Q_INVOKABLE void loadProject(uint taskId, const QString& projectPath, bool takeOverLock = false);
     Q_INVOKABLE void saveProject(uint taskId, const SurveyProjectPtr& project);
     Q_INVOKABLE void closeProject(uint taskId, const SurveyProjectPtr& project);
-    Q_INVOKABLE void deleteProject(uint taskId, const QString& projectPath);
+    Q_INVOKABLE void deleteProject(uint taskId, const QString& projectPath, bool takeOverLock = false);
     Q_INVOKABLE void addProjectAtPathToTheProjectList(const QString& projectPath);
     // A download will not fill its placeholder any more. With removeIt the folder goes when it
     // holds only what downloads of its web project wrote (inFlight: the file of a transfer just
@@ -59,7 +63,8 @@ public:
     // are; anything else keeps it as it is. Then it is a folder like any, listed when it holds a
     // project.
     Q_INVOKABLE void releaseDownloadFolder(const QString& projectPath, const QString& inFlight, bool removeIt);
-    Q_INVOKABLE void renameProject(uint taskId, const QString& projectPath, const QString& newName);
+    Q_INVOKABLE void renameProject(uint taskId, const QString& projectPath, const QString& newName,
+                                   bool takeOverLock = false);
     Q_INVOKABLE void applyChangeSet(uint taskId, const AbstractChangeSetPtr& changeSet);
     Q_INVOKABLE void createSurveyPhoto(uint taskId, const SurveyProjectPtr& project, const SurveyPtr& survey,
                                        const QString& fileName, const QString& comment, double longitude,
@@ -90,6 +95,9 @@ signals:
     // one that an interrupted download left (none of the new download's to remove), and the
     // system's reason (errno) when its folder or mark could not be written, else 0.
     void placeholderDetails(uint taskId, bool takenOver, int systemError);
+    // Comes before a result with ProjectErrorProjectLockedElsewhere: the machine named in the
+    // lock and when the lock was taken (invalid when unknown).
+    void projectLockHolder(uint taskId, QString hostName, QDateTime since);
     // A writer into the open project at projectPath found its folder gone; nothing was written.
     void projectFolderLost(QString projectPath);
 
@@ -106,8 +114,14 @@ protected:
 
 private:
     ProjectTypes::ProjectError writeProjectFile(const SurveyProjectPtr& project, const QString& projectPath);
-    // One hold per project folder, however often this program opens the project.
-    ProjectTypes::ProjectError holdProjectFolder(const QString& projectPath);
+    // One hold per project folder, however often this program opens the project. A holder
+    // named in the lock is told with projectLockHolder for taskId.
+    ProjectTypes::ProjectError holdProjectFolder(const QString& projectPath, uint taskId = 0,
+                                                 bool takeOverLock = false);
+    // A hold of a project folder for one act on it (renaming, deleting) that is not open here.
+    std::unique_ptr<CProjectFolderHold> holdForAct(const QString& projectPath, uint taskId, bool takeOverLock,
+                                                   ProjectTypes::ProjectError& error);
+    bool holdIsReadOnly(const QString& projectPath) const;
     bool holdsProjectFolder(const QString& projectPath) const;
     void releaseProjectFolderIfClosed(const QString& projectPath);
     // Every writer into an open project asks first: a folder that went is never re-made.

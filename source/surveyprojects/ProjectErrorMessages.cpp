@@ -2,6 +2,8 @@
 
 #include "messages/CErrorMessageHelper.h"
 
+#include <QLocale>
+
 namespace TranslationHelper {
 
 namespace {
@@ -86,13 +88,48 @@ MessageText messageText(ProjectTypes::ProjectError error)
         return {"ProjectErrorProjectFolderGone",
                 "The project's drive is gone: its folder is no longer there, so nothing was saved.\n\n"
                 "The project has been closed. Please reconnect the drive and open the project again."};
+    case ProjectTypes::ProjectErrorProjectLockedElsewhere:
+        return {"ProjectErrorProjectLockedElsewhere",
+                "The project is locked by another tablet, or by a copy of this program that cannot be checked.\n\n"
+                "If no other tablet is using the project now, you can take it over from the project list. "
+                "Otherwise please close the project on that tablet first."};
+    case ProjectTypes::ProjectErrorProjectReadOnly:
+        return {"ProjectWarningReadOnly",
+                "The project was opened for viewing only because its drive cannot be written to (it may be "
+                "write-protected or mounted read-only). Nothing can be saved.\n\n"
+                "To work on the project, make the drive writable and open the project again."};
     case ProjectTypes::ProjectErrorNone:
         break;
     }
     return {nullptr, nullptr};
 }
 
+const char* const MessageContext = "Ombrastella.Zephira.App.TranslationHelper";
+// A host name is the lock file's, which anyone may have written: shown short and on one line.
+const int HostNameShown = 64;
+
 } // namespace
+
+QString projectLockedElsewhereMessage(const QString& hostName, const QDateTime& since)
+{
+    QString host = hostName.left(HostNameShown);
+    for (QChar& c : host) {
+        if (!c.isPrint())
+            c = QLatin1Char(' ');
+    }
+    host = host.trimmed();
+    if (host.isEmpty() || !since.isValid())
+        return projectErrorMessage(ProjectTypes::ProjectErrorProjectLockedElsewhere);
+    const QString message = CErrorMessageHelper::translatedMessage(
+        QString::fromLatin1(MessageContext), QStringLiteral("ProjectErrorProjectLockedElsewhereBy"),
+        QStringLiteral("The project is locked by the tablet \"{0}\" since {1}.\n\n"
+                       "If no other tablet is using the project now (for example, its drive was moved here from "
+                       "that tablet), you can take it over. Otherwise please close the project on that tablet "
+                       "first."),
+        {host, QLocale().toString(since.toLocalTime(), QLocale::ShortFormat)});
+    return CErrorMessageHelper::createErrorMessage(message, CErrorMessageHelper::ErrorCategoryProject,
+                                                   static_cast<int>(ProjectTypes::ProjectErrorProjectLockedElsewhere));
+}
 
 QString projectErrorMessage(ProjectTypes::ProjectError error)
 {

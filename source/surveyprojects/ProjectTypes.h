@@ -55,7 +55,9 @@ public:
         ProjectErrorLoadManholeFileAccess = 16,
         ProjectErrorLoadManholeFileInvalid = 17,
         ProjectErrorProjectInUse = 18,
-        ProjectErrorProjectFolderGone = 19
+        ProjectErrorProjectFolderGone = 19,
+        ProjectErrorProjectLockedElsewhere = 20,
+        ProjectErrorProjectReadOnly = 21
     };
     Q_ENUM(ProjectError)
 };

@@ -1,3 +1,4 @@
+#include "surveyprojects/CProjectFolderHold.h"
 #include "surveyprojects/CProjectService.h"
 #include "surveyprojects/SurveyHelpers.h"
 
@@ -11,7 +12,11 @@
 #include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QStandardPaths>
 #include <QtTest>
+
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -55,9 +60,12 @@ QMap<QString, QByteArray> folderContents(const QString& folder)
 }
 
 const char HolderVariable[] = "CX_TEST_PROJECT_HOLDER";
+// Set for a holder whose operator confirms taking over a lock of another machine.
+const char TakeOverVariable[] = "CX_TEST_PROJECT_TAKE_OVER";
 
 // The second program: this binary again, opening the project through its own project service.
-// It tells on stdout "held" (and keeps the project until it is killed) or "refused <code>",
+// It tells on stdout "held" (and keeps the project until it is killed) or "refused <code>"
+// (after "holder <host>" for a lock of another machine, which it takes over when told to),
 // then what renaming and deleting the project gave.
 int runHolder(int argc, char** argv, const QString& projectPath)
 {
@@ -73,12 +81,19 @@ int runHolder(int argc, char** argv, const QString& projectPath)
     QObject::connect(&service, &CProjectService::projectLoaded,
                      [&](uint, const QString&, const SurveyProjectPtr& project, ProjectTypes::ProjectError error) {
                          if (project) {
-                             tell("held");
+                             tell(error == ProjectTypes::ProjectErrorNone ? QByteArray("held")
+                                                                          : "held " + QByteArray::number(error));
                              return;
                          }
                          tell("refused " + QByteArray::number(error));
+                         if (error == ProjectTypes::ProjectErrorProjectLockedElsewhere && !qEnvironmentVariableIsEmpty(TakeOverVariable)) {
+                             service.loadProject(projectPath, true);
+                             return;
+                         }
                          service.renameProject(projectPath, QStringLiteral("Taken Over"));
                      });
+    QObject::connect(&service, &CProjectService::projectLockHolder,
+                     [&](uint, const QString& host, const QDateTime&) { tell("holder " + host.toUtf8()); });
     QObject::connect(&service, &CProjectService::projectRenamed,
                      [&](uint, const QString&, const QString&, ProjectTypes::ProjectError error) {
                          tell("rename " + QByteArray::number(error));
@@ -92,6 +107,134 @@ int runHolder(int argc, char** argv, const QString& projectPath)
     service.loadProject(projectPath);
     return app.exec();
 }
+
+const char RemountVariable[] = "CX_TEST_PROJECT_REMOUNT";
+
+// The program with its project on a bind mount that goes and comes back while it runs, in a
+// mount namespace of its own: the drive (the folder mounted) and the mount point are given.
+// It tells "opened", "lost" once the folder went and the project was closed, then what opening
+// it again gave.
+int runRemount(int argc, char** argv, const QString& drive, const QString& mountPoint)
+{
+    QCoreApplication app(argc, argv);
+    const QString projectPath = mountPoint + QLatin1Char('/');
+    CSettings settings;
+    settings.setWorkType(CSettings::WorkWithProjectsCustomRoot);
+    settings.setCustomProjectFolder(QFileInfo(mountPoint).path() + QLatin1Char('/'));
+    CProjectService service(&settings);
+    const auto tell = [](const QByteArray& line) {
+        fputs((line + '\n').constData(), stdout);
+        fflush(stdout);
+    };
+    const auto mount = [&drive, &mountPoint] {
+        return QProcess::execute(QStringLiteral("mount"), {QStringLiteral("--bind"), drive, mountPoint}) == 0;
+    };
+    if (!mount())
+        return 2;
+    int loads = 0;
+    QObject::connect(&service, &CProjectService::projectLoaded,
+                     [&](uint, const QString&, const SurveyProjectPtr& project, ProjectTypes::ProjectError error) {
+                         if (++loads > 1) {
+                             tell("reopened " + QByteArray::number(error));
+                             app.quit();
+                             return;
+                         }
+                         if (!project) {
+                             tell("refused " + QByteArray::number(error));
+                             app.quit();
+                             return;
+                         }
+                         tell("opened");
+                         // The drive goes: the program finds out at its next write and closes
+                         // the project, as the application does.
+                         if (QProcess::execute(QStringLiteral("umount"), {QStringLiteral("-l"), mountPoint}) != 0
+                             || !service.projectFolderGone(projectPath)) {
+                             app.exit(3);
+                             return;
+                         }
+                         service.closeProject(project);
+                     });
+    QObject::connect(&service, &CProjectService::projectClosed, [&](uint, const SurveyProjectPtr&, ProjectTypes::ProjectError) {
+        tell("lost");
+        if (!mount()) {
+            app.exit(4);
+            return;
+        }
+        service.loadProject(projectPath);
+    });
+    service.loadProject(projectPath);
+    return app.exec();
+}
+
+// Whether this sandbox lets a child have a host name and mounts of its own.
+bool namespacesAvailable()
+{
+    return !QStandardPaths::findExecutable(QStringLiteral("unshare")).isEmpty()
+        && QProcess::execute(QStringLiteral("unshare"), {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("true")}) == 0;
+}
+
+// Starts this binary with environment in namespaces of its own: with hostName it runs under
+// that host name and with machineIdFile under that machine id; setup runs first.
+void startInNamespaces(QProcess& process, const QProcessEnvironment& environment, const QString& hostName,
+                       const QString& machineIdFile, const QString& setup = QString())
+{
+    QString script;
+    if (!hostName.isEmpty())
+        script += QStringLiteral("hostname '%1' || exit 9; ").arg(hostName);
+    if (!machineIdFile.isEmpty())
+        script += QStringLiteral("for f in /etc/machine-id /var/lib/dbus/machine-id; do "
+                                 "[ -e $f ] && { mount --bind '%1' $f || exit 9; }; done; ")
+                      .arg(machineIdFile);
+    script += setup + QStringLiteral(" exec \"$0\"");
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.start(QStringLiteral("unshare"), {QStringLiteral("-u"), QStringLiteral("-m"), QStringLiteral("sh"),
+                                             QStringLiteral("-c"), script, QCoreApplication::applicationFilePath()});
+}
+
+// The lock events of a folder in the order they came, from inotify: "+" the lock made, "-" it
+// removed, "moved" the folder renamed, "x" another file removed.
+class FolderEvents
+{
+public:
+    explicit FolderEvents(const QString& folder)
+    {
+        m_fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (m_fd >= 0)
+            inotify_add_watch(m_fd, QFile::encodeName(folder).constData(), IN_CREATE | IN_DELETE | IN_MOVE_SELF);
+    }
+    ~FolderEvents()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    bool valid() const { return m_fd >= 0; }
+
+    QStringList take()
+    {
+        QStringList events;
+        alignas(inotify_event) char buffer[16384];
+        ssize_t size = 0;
+        while ((size = ::read(m_fd, buffer, sizeof buffer)) > 0) {
+            for (char* at = buffer; at < buffer + size;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(at);
+                const QString name = event->len ? QFile::decodeName(event->name) : QString();
+                const bool lock = name == QLatin1String(".culvertix-project.lock");
+                if (event->mask & IN_MOVE_SELF)
+                    events << QStringLiteral("moved");
+                else if (lock)
+                    events << ((event->mask & IN_CREATE) ? QStringLiteral("+") : QStringLiteral("-"));
+                else if (event->mask & IN_DELETE)
+                    events << QStringLiteral("x");
+                at += sizeof(inotify_event) + event->len;
+            }
+        }
+        return events;
+    }
+
+private:
+    int m_fd = -1;
+};
 
 } // namespace
 
@@ -129,6 +272,50 @@ private:
         if (project)
             project->addSurvey(survey);
         return project;
+    }
+
+
+    // A project closed here, ready for another program.
+    QString closedProject(const char* name)
+    {
+        QString path;
+        std::shared_ptr<CSurvey> survey;
+        const SurveyProjectPtr project = createdWithASurvey(name, path, survey);
+        if (!project)
+            return QString();
+        QSignalSpy closed(m_service.get(), &CProjectService::projectClosed);
+        m_service->closeProject(project);
+        return closed.wait(10000) ? path : QString();
+    }
+
+    QProcessEnvironment holderEnvironment(const QString& path) const
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(HolderVariable), path);
+        return environment;
+    }
+
+    QString machineIdFile(const char* name, const QByteArray& id) const
+    {
+        const QString path = m_dir->path() + QLatin1Char('/') + QLatin1String(name);
+        QFile file(path);
+        return file.open(QIODevice::WriteOnly) && file.write(id) == id.size() ? path : QString();
+    }
+
+    // The first line a holder tells.
+    static QByteArray firstAnswer(QProcess& holder)
+    {
+        QByteArray answer;
+        if (!QTest::qWaitFor([&] { return (answer += holder.readAllStandardOutput()).contains('\n') || holder.state() == QProcess::NotRunning; }, 30000))
+            return QByteArray();
+        answer += holder.readAllStandardOutput();
+        return answer.left(answer.indexOf('\n'));
+    }
+
+    static void killHolder(QProcess& holder)
+    {
+        holder.kill();
+        QVERIFY(holder.state() == QProcess::NotRunning || holder.waitForFinished(30000));
     }
 
 private slots:
@@ -337,6 +524,141 @@ private slots:
         QCOMPARE(folderContents(m_dir->path() + "/away/"), away);
     }
 
+    // Tablet A had the project open when it was killed (or its stick pulled). On other
+    // machines the project is named as A's since the lock's time and not opened; tablet B
+    // opens it once its operator has confirmed.
+    void aLockLeftOnAnotherTabletIsNamedAndTakenOver()
+    {
+        if (!namespacesAvailable())
+            QSKIP("unshare cannot give a child a host name and mounts of its own here; "
+                  "tst_CProjectFolderHold covers lock files written as another host");
+        const QString path = closedProject("Stick");
+        QVERIFY(!path.isEmpty());
+        QProcess tabletA;
+        startInNamespaces(tabletA, holderEnvironment(path), "tablet-a",
+                          machineIdFile("machine-id-a", "a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1a1\n"));
+        QCOMPARE(firstAnswer(tabletA), QByteArray("held"));
+        killHolder(tabletA);
+        QCOMPARE(tabletA.exitStatus(), QProcess::CrashExit);
+        QVERIFY(QFile(path + ".culvertix-project.lock").size() > 0);
+
+        QSignalSpy holder(m_service.get(), &CProjectService::projectLockHolder);
+        QSignalSpy loaded(m_service.get(), &CProjectService::projectLoaded);
+        m_service->loadProject(path);
+        QVERIFY(loaded.wait(10000));
+        QCOMPARE(loaded.at(0).at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorProjectLockedElsewhere);
+        QVERIFY(!loaded.at(0).at(2).value<SurveyProjectPtr>());
+        QCOMPARE(holder.size(), 1);
+        QCOMPARE(holder.at(0).at(0).toUInt(), loaded.at(0).at(0).toUInt());
+        QCOMPARE(holder.at(0).at(1).toString(), QString("tablet-a"));
+        const QDateTime since = holder.at(0).at(2).toDateTime();
+        QCOMPARE(since, QFileInfo(path + ".culvertix-project.lock").lastModified());
+
+        // Tablet B, told A's name, has the operator confirm and opens the project.
+        QProcessEnvironment environment = holderEnvironment(path);
+        environment.insert(QLatin1String(TakeOverVariable), QStringLiteral("1"));
+        QProcess tabletB;
+        startInNamespaces(tabletB, environment, "tablet-b",
+                          machineIdFile("machine-id-b", "b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2b2\n"));
+        QByteArray told;
+        QTRY_VERIFY_WITH_TIMEOUT((told += tabletB.readAllStandardOutput()).endsWith("held\n") || tabletB.state() == QProcess::NotRunning, 30000);
+        QCOMPARE(told, QByteArray("holder tablet-a\nrefused 20\nheld\n"));
+        killHolder(tabletB);
+    }
+
+    // A tablet without a machine id renamed while the program had the project open: after a
+    // crash the renamed tablet opens the project, and the repair at start-up does not skip it.
+    void aRenamedHostWithoutMachineIdKeepsItsProjects()
+    {
+        if (!namespacesAvailable())
+            QSKIP("unshare cannot give a child a host name and mounts of its own here; "
+                  "tst_CProjectFolderHold covers a lock written under another host name");
+        const QString path = closedProject("Renamed Host");
+        QVERIFY(!path.isEmpty());
+        const QString noMachineId = machineIdFile("machine-id-none", QByteArray());
+        QProcess before;
+        startInNamespaces(before, holderEnvironment(path), "old-name", noMachineId);
+        QCOMPARE(firstAnswer(before), QByteArray("held"));
+        killHolder(before);
+        QVERIFY(!CProjectFolderHold::heldByAnotherProgram(path));
+        QProcess after;
+        startInNamespaces(after, holderEnvironment(path), "new-name", noMachineId);
+        QCOMPARE(firstAnswer(after), QByteArray("held"));
+        killHolder(after);
+    }
+
+    // A drive where nothing can be written opens for viewing whatever lock it carries (here a
+    // dead holder's, which cannot be removed), told as read-only; nothing in it changes.
+    void aReadOnlyDriveOpensForViewing()
+    {
+        if (!namespacesAvailable())
+            QSKIP("unshare cannot give a child a read-only mount here; tst_CProjectFolderHold covers the rest");
+        const QString path = closedProject("Write Protected");
+        QVERIFY(!path.isEmpty());
+        QProcess holder;
+        startInNamespaces(holder, holderEnvironment(path), QString(), QString());
+        QCOMPARE(firstAnswer(holder), QByteArray("held"));
+        killHolder(holder);
+        const QMap<QString, QByteArray> before = folderContents(path);
+        QVERIFY(before.contains(".culvertix-project.lock"));
+
+        QProcess viewer;
+        const QString folder = QDir::cleanPath(path);
+        startInNamespaces(viewer, holderEnvironment(path), QString(), QString(),
+                          QStringLiteral("mount --bind '%1' '%1' && mount -o remount,bind,ro '%1' || exit 9;").arg(folder));
+        QCOMPARE(firstAnswer(viewer), QByteArray("held 21"));
+        killHolder(viewer);
+        QCOMPARE(folderContents(path), before);
+    }
+
+    // The drive goes while the project is open and comes back with the lock this program
+    // wrote: the project opens again without a restart.
+    void aDrivePutBackOpensAgainWithoutARestart()
+    {
+        if (!namespacesAvailable())
+            QSKIP("unshare cannot give a child mounts of its own here; tst_CProjectFolderHold covers the lock");
+        const QString path = closedProject("Put Back");
+        QVERIFY(!path.isEmpty());
+        const QString mountPoint = m_dir->path() + "/drive/Put Back";
+        QVERIFY(QDir().mkpath(mountPoint));
+        QProcess program;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QLatin1String(RemountVariable), QDir::cleanPath(path) + '|' + mountPoint);
+        startInNamespaces(program, environment, QString(), QString());
+        QVERIFY(program.waitForFinished(60000));
+        QCOMPARE(program.exitCode(), 0);
+        QCOMPARE(program.readAllStandardOutput(), QByteArray("opened\nlost\nreopened 0\n"));
+    }
+
+    // Renaming and deleting take the project's lock first and let it go last: no other program
+    // can take the project in between.
+    void renameAndDeleteActUnderTheirLock()
+    {
+        const QString path = closedProject("Under Lock");
+        QVERIFY(!path.isEmpty());
+        FolderEvents renaming(path);
+        QVERIFY(renaming.valid());
+        QSignalSpy renamed(m_service.get(), &CProjectService::projectRenamed);
+        m_service->renameProject(path, "Still Under Lock");
+        QVERIFY(renamed.wait(10000));
+        QCOMPARE(renamed.at(0).at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+        const QString newPath = renamed.at(0).at(2).toString();
+        QCOMPARE(renaming.take(), QStringList({"+", "moved", "-"}));
+        QVERIFY(!QFile::exists(newPath + ".culvertix-project.lock"));
+
+        FolderEvents deleting(newPath);
+        QVERIFY(deleting.valid());
+        QSignalSpy deleted(m_service.get(), &CProjectService::projectDeleted);
+        m_service->deleteProject(newPath);
+        QVERIFY(deleted.wait(10000));
+        QCOMPARE(deleted.at(0).at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+        QVERIFY(!QDir(newPath).exists());
+        QStringList events = deleting.take();
+        QVERIFY2(events.size() > 2 && events.first() == "+" && events.last() == "-"
+                     && events.count("+") == 1 && events.count("-") == 1 && events.contains("x"),
+                 qPrintable(events.join(' ')));
+    }
+
     void rootFolderChangesFollowTheWorkType()
     {
         QSignalSpy ready(m_service.get(), &CProjectService::projectListReadyChanged);
@@ -371,6 +693,11 @@ private slots:
 
 int main(int argc, char** argv)
 {
+    const QByteArray remount = qgetenv(RemountVariable);
+    if (!remount.isEmpty()) {
+        const QStringList folders = QString::fromLocal8Bit(remount).split(QLatin1Char('|'));
+        return runRemount(argc, argv, folders.value(0), folders.value(1));
+    }
     const QByteArray holder = qgetenv(HolderVariable);
     if (!holder.isEmpty())
         return runHolder(argc, argv, QString::fromLocal8Bit(holder));

@@ -330,6 +330,73 @@ private slots:
         QVERIFY(m_runtimeData->currentProject());
     }
 
+    // A project that another tablet left locked (its stick moved here) is named with that tablet
+    // and the lock's time; opening, renaming and deleting each take it over only after the
+    // operator has said so.
+    void aLockOfAnotherTabletIsTakenOverOnlyWhenTheOperatorSays()
+    {
+        CProjectListScreenController controller(services(), nullptr);
+        QVERIFY(createThrough(controller, "Quay"));
+        const QString path = m_runtimeData->currentProjectPath();
+        QSignalSpy closed(m_service.get(), &CProjectService::projectClosed);
+        m_service->closeProject(m_runtimeData->currentProject());
+        QVERIFY(closed.wait(10000));
+        m_runtimeData->setCurrentProject(SurveyProjectPtr(), QString());
+        const QString lock = ".culvertix-project.lock";
+        const QDateTime since(QDate(2026, 3, 5), QTime(7, 45));
+        const auto lockAsTabletA = [&](const QString& folder) {
+            QFile file(folder + lock);
+            return file.open(QIODevice::WriteOnly)
+                && file.write("1\nculvertix\ntablet-a\n0123456789abcdef0123456789abcdef\nb00t\n") > 0
+                && file.flush() && file.setFileTime(since, QFileDevice::FileModificationTime);
+        };
+
+        QSignalSpy questions(&controller, &CProjectListScreenController::projectLockQuestion);
+        QSignalSpy errors(&controller, &CProjectListScreenController::projectErrorOccurred);
+        QSignalSpy opened(&controller, &CProjectListScreenController::projectOpened);
+        QSignalSpy renamed(m_service.get(), &CProjectService::projectRenamed);
+        QSignalSpy deleted(m_service.get(), &CProjectService::projectDeleted);
+        QVERIFY(lockAsTabletA(path));
+        controller.openProject();
+        QVERIFY(questions.wait(10000));
+        const QString question = questions.last().at(0).toString();
+        QVERIFY2(question.startsWith("The project is locked by the tablet \"tablet-a\" since 3/5/26 7:45 AM."),
+                 qPrintable(question));
+        QVERIFY(!m_runtimeData->currentProject());
+        controller.takeOverProject();
+        QVERIFY(opened.wait(10000));
+        QCOMPARE(m_runtimeData->currentProjectPath(), path);
+        m_service->closeProject(m_runtimeData->currentProject());
+        QVERIFY(closed.wait(10000));
+        m_runtimeData->setCurrentProject(SurveyProjectPtr(), QString());
+
+        QVERIFY(lockAsTabletA(path));
+        controller.setCurrentProjectProxyIndex(controller.queryProjectProxyIndex("Quay"));
+        controller.renameProject("Wharf");
+        QVERIFY(questions.wait(10000));
+        QVERIFY(QDir(path).exists());
+        controller.takeOverProject();
+        QTRY_COMPARE_WITH_TIMEOUT(renamed.size(), 2, 10000);
+        QCOMPARE(renamed.last().at(3).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+        const QString renamedPath = renamed.last().at(2).toString();
+        QVERIFY(QFile::exists(renamedPath + "project.xml"));
+        // The lock went with the folder and was let go there.
+        QVERIFY(!QFile::exists(renamedPath + lock));
+
+        QVERIFY(lockAsTabletA(renamedPath));
+        QTRY_VERIFY_WITH_TIMEOUT(controller.queryProjectProxyIndex("Wharf") >= 0, 10000);
+        controller.setCurrentProjectProxyIndex(controller.queryProjectProxyIndex("Wharf"));
+        controller.deleteProject();
+        QVERIFY(questions.wait(10000));
+        QVERIFY(QDir(renamedPath).exists());
+        controller.takeOverProject();
+        QTRY_COMPARE_WITH_TIMEOUT(deleted.size(), 2, 10000);
+        QCOMPARE(deleted.last().at(2).value<ProjectTypes::ProjectError>(), ProjectTypes::ProjectErrorNone);
+        QVERIFY(!QDir(renamedPath).exists());
+        QCOMPARE(questions.size(), 3);
+        QCOMPARE(errors.size(), 0);
+    }
+
     void selectionStaysOnItsProjectAcrossListUpdates()
     {
         CProjectListScreenController controller(services(), nullptr);

@@ -245,6 +245,50 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(evaluate("ScreenManager.currentScreen.controller.projectListProxyModel.rowCount()").toInt(), 2, 10000);
     }
 
+    // A project another tablet left locked asks before it is taken over: "No" leaves it as it
+    // is, "Yes" opens it here.
+    void aProjectLockedByAnotherTabletAsksFirst()
+    {
+        evaluate("ScreenManager.show('ProjectListScreen')");
+        QVERIFY(tryClick("projectNewButton"));
+        QVERIFY(enterValue("Dock Lane"));
+        QTRY_COMPARE_WITH_TIMEOUT(topScreenName(), QString("SurveyListScreen"), 10000);
+        QVERIFY(tryClick("surveyApplyButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(topScreenName(), QString("ProjectListScreen"), 10000);
+        QTRY_VERIFY(!m_runtimeData->currentProject());
+        const QString lockPath = m_root + "Dock Lane/.culvertix-project.lock";
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(lockPath), 10000);
+        const QByteArray lock = "1\nculvertix\ntablet-a\n0123456789abcdef0123456789abcdef\nb00t\n";
+        {
+            QFile file(lockPath);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            QCOMPARE(file.write(lock), qint64(lock.size()));
+        }
+
+        QTRY_VERIFY(clickRow("Dock Lane"));
+        QVERIFY(tryClick("projectOpenButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(messageOpen(), 10000);
+        QVERIFY2(messageText().contains("locked by the tablet \"tablet-a\" since"), qPrintable(messageText()));
+        QCOMPARE(text("messageBoxTitle"), QString("Take the project over?"));
+        shot("project-locked-elsewhere-question");
+        evaluate("MessageBox.view.answer(false)");
+        QTRY_VERIFY(!messageOpen());
+        QCOMPARE(topScreenName(), QString("ProjectListScreen"));
+        QVERIFY(!m_runtimeData->currentProject());
+        QFile kept(lockPath);
+        QVERIFY(kept.open(QIODevice::ReadOnly));
+        QCOMPARE(kept.readAll(), lock);
+
+        QVERIFY(tryClick("projectOpenButton"));
+        QTRY_VERIFY_WITH_TIMEOUT(messageOpen(), 10000);
+        evaluate("MessageBox.view.answer(true)");
+        QTRY_COMPARE_WITH_TIMEOUT(topScreenName(), QString("SurveyListScreen"), 10000);
+        QCOMPARE(m_runtimeData->currentProjectPath(), m_root + "Dock Lane/");
+        QVERIFY(tryClick("surveyApplyButton"));
+        QTRY_COMPARE_WITH_TIMEOUT(topScreenName(), QString("ProjectListScreen"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(lockPath), 10000);
+    }
+
     void surveyListEditsAreSaved()
     {
         auto manholes = std::make_shared<ManholeList>(ManholeList{

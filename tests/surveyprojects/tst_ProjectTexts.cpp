@@ -41,6 +41,28 @@ private slots:
         QVERIFY(TranslationHelper::projectErrorMessage(ProjectTypes::ProjectErrorLoadVersionTooNew)
                     .startsWith("Some of the project's details might be lost"));
     }
+
+    // One message per cause of a project kept from the operator, each saying what can be done.
+    void lockMessagesNameTheHolderAndTheWayOut()
+    {
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        const QDateTime since(QDate(2026, 3, 5), QTime(7, 45));
+        const QString named = TranslationHelper::projectLockedElsewhereMessage("tablet-a\n{1}", since);
+        QVERIFY2(named.startsWith("The project is locked by the tablet \"tablet-a {1}\" since 3/5/26 7:45 AM."),
+                 qPrintable(named));
+        QVERIFY(named.contains("you can take it over"));
+        QVERIFY(named.endsWith("0x60014"));
+        // A lock that names no host still says what can be done.
+        const QString unnamed = TranslationHelper::projectLockedElsewhereMessage(QString(), since);
+        QCOMPARE(unnamed, TranslationHelper::projectErrorMessage(ProjectTypes::ProjectErrorProjectLockedElsewhere));
+        QVERIFY(unnamed.contains("take it over from the project list"));
+        const QString readOnly = TranslationHelper::projectErrorMessage(ProjectTypes::ProjectErrorProjectReadOnly);
+        QVERIFY(readOnly.startsWith("The project was opened for viewing only"));
+        QVERIFY(readOnly.contains("make the drive writable"));
+        QVERIFY(readOnly.endsWith("0x60015"));
+        QVERIFY(TranslationHelper::projectErrorMessage(ProjectTypes::ProjectErrorProjectInUse)
+                    .contains("Please close the project there first."));
+    }
 };
 
 QTEST_GUILESS_MAIN(tst_ProjectTexts)

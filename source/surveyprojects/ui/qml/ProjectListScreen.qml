@@ -40,6 +40,12 @@ Screen {
         function onProjectErrorOccurred(errorMessage) {
             MessageBox.error("", errorMessage)
         }
+        // Another tablet may be using the project: taken over only when the operator says
+        // that none does.
+        function onProjectLockQuestion(message) {
+            MessageBox.question(tr.txt("TxtTakeOverQuestion", "Take the project over?"), message,
+                function(yes) { if (yes) controller.takeOverProject() }, false, screen)
+        }
     }
 
     readonly property bool busy: controller.processing || controller.loadingProjectList
