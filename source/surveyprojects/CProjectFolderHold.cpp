@@ -112,6 +112,15 @@ bool CProjectFolderHold::heldByAnotherProgram(const QString& projectPath)
     return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
+bool CProjectFolderHold::heldByThisProgram(const QString& projectPath)
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    return makeLock(projectPath)->getLockInfo(&pid, &host, &application)
+           && pid == QCoreApplication::applicationPid() && host == QSysInfo::machineHostName();
+}
+
 CProjectFolderHold::~CProjectFolderHold()
 {
     // Unlocking removes the lock file by its name. Where the folder is no longer the one
