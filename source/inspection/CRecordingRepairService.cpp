@@ -61,6 +61,9 @@ void CRecordingRepairService::repairVideosOf(const QString& projectPath)
             return;
         // A link leads to a file that is not the recording's own to replace.
         const QFileInfo info(fileName);
+        // The recording was deleted since: its own mark goes with it.
+        if (!info.exists() && !info.isSymLink() && Ulx::GStreamer::RecordingMark::read(fileName).valid)
+            Ulx::GStreamer::RecordingMark::remove(fileName);
         if (!info.isFile() || info.isSymLink())
             continue;
         const auto waiting = m_waitingForSpace.constFind(fileName);

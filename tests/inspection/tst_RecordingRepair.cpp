@@ -676,13 +676,15 @@ private slots:
         QVERIFY(recordCut(fileName, 120, 40));
         const qint64 written = CRecordingRepair::writtenPictures(fileName);
         QVERIFY(written >= 90);
+        // Beside it, the mark of a cut recording the operator has deleted since.
+        QVERIFY(RecordingMark::leave(videos + "VID_0002.mp4"));
         CRecordingRepairService service;
         service.setQuietTime(100);
         QSignalSpy repaired(&service, &CRecordingRepairService::recordingRepaired);
         repair(service, project);
         QCOMPARE(repaired.count(), 1);
         QCOMPARE(CRecordingRepair::inspect(fileName), CRecordingRepair::Whole);
-        QVERIFY(!QFile::exists(RecordingMark::markPath(fileName)));
+        QCOMPARE(QDir(videos).entryList(QDir::Files | QDir::Hidden), QStringList{ "VID_0001.mp4" });
         const Mp4Probe probe = Mp4Probe::inspect(fileName);
         QCOMPARE(qint64(probe.decodedFrames), written);
         // One picture took the time of the one before it: the last one's slot is one further on.
