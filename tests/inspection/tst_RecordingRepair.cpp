@@ -666,7 +666,7 @@ private slots:
     }
 
     // A recording holding two pictures with one time stamp (a camera sent one twice) is repaired
-    // to its true length: the repeated picture gets a time just after the one before it.
+    // to its true length, beside the mark of a cut recording the operator has deleted since.
     void repeatedTimestampIsRepaired()
     {
         const QString project = m_dir.filePath("repeated/Pipe 13");

@@ -193,31 +193,6 @@ qint64 picturesInFragments(QFile& file, qint64 fragmentsStart, const std::atomic
     return pictures;
 }
 
-// A picture that comes without a time, or with the time of the one before it (a camera that
-// sent one twice), is given one just after it: the muxer refuses it otherwise.
-GstPadProbeReturn orderTimestamps(GstPad*, GstPadProbeInfo* info, gpointer data)
-{
-    auto* last = static_cast<GstClockTime*>(data);
-    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
-    if (!buffer)
-        return GST_PAD_PROBE_OK;
-    const bool known = GST_CLOCK_TIME_IS_VALID(*last);
-    if (!GST_BUFFER_PTS_IS_VALID(buffer) || (known && GST_BUFFER_PTS(buffer) <= *last)) {
-        if (!known)
-            return GST_PAD_PROBE_DROP;
-        buffer = gst_buffer_make_writable(buffer);
-        GST_PAD_PROBE_INFO_DATA(info) = buffer;
-        GST_BUFFER_PTS(buffer) = *last + 1;
-        GST_BUFFER_DTS(buffer) = *last + 1;
-    } else if (GST_BUFFER_DTS_IS_VALID(buffer) && known && GST_BUFFER_DTS(buffer) <= *last) {
-        buffer = gst_buffer_make_writable(buffer);
-        GST_PAD_PROBE_INFO_DATA(info) = buffer;
-        GST_BUFFER_DTS(buffer) = GST_BUFFER_PTS(buffer);
-    }
-    *last = GST_BUFFER_PTS(buffer);
-    return GST_PAD_PROBE_OK;
-}
-
 // The creation and modification times of a moov's mvhd, tkhd and mdhd boxes: read from the
 // original's (times is empty), or written into the copy's.
 bool headerTimes(QFile& file, QList<quint64>& times, bool write)
@@ -484,13 +459,6 @@ bool CRecordingRepair::copyPictures(const char* description, const char* counted
     if (!target.isEmpty())
         setLocation(pipeline, "sink", target);
     Counter counter;
-    GstClockTime lastTime = GST_CLOCK_TIME_NONE;
-    if (GstElement* parser = gst_bin_get_by_name(GST_BIN(pipeline), "parser")) {
-        GstPad* pad = gst_element_get_static_pad(parser, "src");
-        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, orderTimestamps, &lastTime, nullptr);
-        gst_object_unref(pad);
-        gst_object_unref(parser);
-    }
     const bool done = addCounter(pipeline, counted, "sink", &counter) && runToEnd(pipeline, counter.pictures, error);
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
