@@ -11,7 +11,8 @@ public:
     enum ApplicationError
     {
         NoneError = 0,
-        MissingPermissionsError = 1
+        MissingPermissionsError = 1,
+        RecordingRepairNeedsSpaceError = 2
     };
     Q_ENUM(ApplicationError)
 };

@@ -6,13 +6,19 @@
 #include "CLogger.h"
 
 #include <CRecordingRepair.h>
+#include <RecordingMark.h>
 
 #include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
 
+using Tovrin::Logging::CLogger;
 using Ulx::GStreamer::CRecordingRepair;
 
 CRecordingRepairService::CRecordingRepairService(QObject* parent)
     : QObject(parent)
+    , m_quietMs(CRecordingRepair::DefaultQuietMs)
+    , m_spaceReserve(CRecordingRepair::DefaultSpaceReserve)
 {
     m_worker.setMaxThreadCount(1);
 }
@@ -23,47 +29,53 @@ CRecordingRepairService::~CRecordingRepairService()
     m_worker.waitForDone();
 }
 
-void CRecordingRepairService::repairProjectsUnder(const QString& projectsFolder)
+void CRecordingRepairService::repairProject(const QString& projectPath)
 {
-    m_worker.start([this, projectsFolder] {
-        QStringList projects;
-        const QDir root(projectsFolder);
-        for (const QString& name : root.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name)) {
-            // Another program may be recording into it now; that program repairs it when it
-            // opens the project.
-            if (CProjectFolderHold::heldByAnotherProgram(root.filePath(name))) {
-                Tovrin::Logging::CLogger::logMessage(Tovrin::Logging::CLogger::LogLevelInfo,
-                                                     QStringLiteral("RecordingRepair"),
-                                                     "Recordings of a project another program holds are left alone",
-                                                     { root.filePath(name) });
-                continue;
-            }
-            projects << root.filePath(name);
-        }
-        repairVideosOf(projects, projectsFolder);
+    m_worker.start([this, projectPath] {
+        repairVideosOf(projectPath);
+        emit projectsChecked(projectPath);
     });
 }
 
-void CRecordingRepairService::repairProject(const QString& projectPath)
+void CRecordingRepairService::repairVideosOf(const QString& projectPath)
 {
-    m_worker.start([this, projectPath] { repairVideosOf({ projectPath }, projectPath); });
-}
-
-void CRecordingRepairService::repairVideosOf(const QStringList& projectPaths, const QString& requested)
-{
+    // Held by this program, no other copy of it records into the project meanwhile.
+    if (!CProjectFolderHold::heldByThisProgram(projectPath)) {
+        CLogger::logMessage(CLogger::LogLevelInfo, QStringLiteral("RecordingRepair"),
+                            "Recordings of a project this program does not hold are left alone", { projectPath });
+        return;
+    }
     CRecordingRepair repair(&m_cancelled);
-    for (const QString& project : projectPaths) {
-        const QDir videos(videosFolderPath(project));
+    repair.setQuietTime(m_quietMs);
+    repair.setSpaceReserve(m_spaceReserve);
+    // Only what the recorder marked: a finished recording, or anyone else's file, is not opened.
+    const QString videos = videosFolderPath(projectPath);
+    const QStringList marked = Ulx::GStreamer::RecordingMark::markedRecordings(videos);
+    const int unmarked = QDir(videos).entryList(QDir::Files).size() - marked.size();
+    if (unmarked > 0)
+        CLogger::logMessage(CLogger::LogLevelInfo, QStringLiteral("RecordingRepair"),
+                            "Videos without a recording mark (finished, or not this program's) left as they are",
+                            { videos, unmarked });
+    for (const QString& fileName : marked) {
+        if (m_cancelled)
+            return;
         // A link leads to a file that is not the recording's own to replace.
-        const QStringList names =
-            videos.entryList({ QStringLiteral("*.mp4") }, QDir::Files | QDir::NoSymLinks, QDir::Name);
-        for (const QString& name : names) {
-            if (m_cancelled)
-                return;
-            const QString fileName = videos.filePath(name);
-            if (repair.run(fileName) == CRecordingRepair::Repaired)
-                emit recordingRepaired(fileName);
+        const QFileInfo info(fileName);
+        // The recording was deleted since: its own mark goes with it.
+        if (!info.exists() && !info.isSymLink() && Ulx::GStreamer::RecordingMark::read(fileName).valid)
+            Ulx::GStreamer::RecordingMark::remove(fileName);
+        if (!info.isFile() || info.isSymLink())
+            continue;
+        const auto waiting = m_waitingForSpace.constFind(fileName);
+        if (waiting != m_waitingForSpace.constEnd() && QStorageInfo(info.path()).bytesAvailable() < waiting.value())
+            continue;
+        m_waitingForSpace.remove(fileName);
+        const CRecordingRepair::Outcome outcome = repair.run(fileName);
+        if (outcome == CRecordingRepair::Repaired)
+            emit recordingRepaired(fileName);
+        if (outcome == CRecordingRepair::NoSpace) {
+            m_waitingForSpace.insert(fileName, info.size() + info.size() / 16 + m_spaceReserve);
+            emit repairNeedsSpace(fileName);
         }
     }
-    emit projectsChecked(requested);
 }

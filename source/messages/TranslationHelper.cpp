@@ -65,6 +65,8 @@ const TextRow RecordingErrors[] = {
 const TextRow ApplicationErrors[] = {
     {1, "MsgApplicationGenericMissingPermissionsError",
      "This application do not have required permissions and might not work correctly.\n Please check if access to external storage and location is allowed."},
+    {2, "MsgApplicationRecordingRepairNeedsSpaceError",
+     "A recording that ended unexpectedly could not be repaired: the drive has too little free space.\nIt is repaired when the project is opened again with more space free."},
 };
 
 const TextRow CommunicationErrors[] = {

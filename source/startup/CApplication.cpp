@@ -197,9 +197,9 @@ void CApplication::delayedInit()
                                                      Ulx::CUlxSystemsLibrary::videoOverlayControl(),
                                                      Ulx::CUlxSystemsLibrary::videoOverlayCaps());
     m_projectService = new CProjectService(m_settings);
-    // Recordings a kill or a full drive left without their closing index are made whole.
+    // Recordings a kill or a full drive left without their closing index are made whole when
+    // their project opens (held by this program then).
     m_recordingRepairService = new CRecordingRepairService;
-    m_recordingRepairService->repairProjectsUnder(queryProjectRootPath());
     m_drawingTemplateService = new CDrawingTemplateService;
     m_mediaImportService = new CMediaImportService;
     m_backgroundExecutionHandler = new CBackgroundExecutionHandler;
@@ -299,7 +299,9 @@ void CApplication::connectSignals()
             this, &CApplication::requestCurrentProjectSizeUpdate);
     connect(m_mediaImportService, &CMediaImportService::importFinished, this,
             &CApplication::requestCurrentProjectSizeUpdate);
-    // A project opened from elsewhere than the projects folder, or one recorded into since.
+    // Told once per recording; it is tried again only once the space is there.
+    connect(m_recordingRepairService, &CRecordingRepairService::repairNeedsSpace, this,
+            [this] { emit applicationErrorOccured(ApplicationTypes::RecordingRepairNeedsSpaceError); });
     connect(m_projectService, &CProjectService::projectLoaded, m_recordingRepairService,
             [this](uint, const QString& projectPath, const SurveyProjectPtr& project) {
                 if (project)

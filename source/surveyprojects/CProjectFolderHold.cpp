@@ -260,6 +260,15 @@ bool CProjectFolderHold::heldByAnotherProgram(const QString& projectPath)
     return verdict == ProjectLockFile::Verdict::LiveHolder || verdict == ProjectLockFile::Verdict::Unknown;
 }
 
+bool CProjectFolderHold::heldByThisProgram(const QString& projectPath)
+{
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    return makeLock(projectPath)->getLockInfo(&pid, &host, &application)
+           && pid == QCoreApplication::applicationPid() && host == QSysInfo::machineHostName();
+}
+
 CProjectFolderHold::~CProjectFolderHold()
 {
     {

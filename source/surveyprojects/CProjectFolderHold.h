@@ -44,6 +44,8 @@ public:
     // copy here, or one on another machine), without taking the lock even for a moment (which
     // could refuse this program's own open running beside): for readers on other threads.
     static bool heldByAnotherProgram(const QString& projectPath);
+    // Whether this program holds the project at projectPath now, read the same way.
+    static bool heldByThisProgram(const QString& projectPath);
 
     ~CProjectFolderHold();
     CProjectFolderHold(const CProjectFolderHold&) = delete;

@@ -3,6 +3,7 @@
 #include "CH264VideoRecordingPipeline.h"
 #include "CRTSPVideoStreamerLogic.h"
 #include "CRecordingRepair.h"
+#include "RecordingMark.h"
 #include "gallery/CVideoThumbnailWorker.h"
 #include "inspection/CRecordingRepairService.h"
 #include "inspection/CVideoPlayer.h"
@@ -14,15 +15,25 @@
 #include "multimedia/CRTSPVideoRecorderLogic.h"
 #include "surveyprojects/CProjectFolderHold.h"
 
+#include <CLogger.h>
+
+#include <QCryptographicHash>
 #include <QDir>
+#include <QMutex>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QStorageInfo>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <sys/stat.h>
+
 using Ulx::MultimediaTypes;
 using Ulx::GStreamer::CH264VideoRecordingPipeline;
 using Ulx::GStreamer::CRecordingRepair;
+namespace RecordingMark = Ulx::GStreamer::RecordingMark;
 using Ulx::Multimedia::CRTSPVideoRecorderLogic;
 using Ulx::Multimedia::CRTSPVideoStreamerLogic;
 
@@ -33,6 +44,12 @@ const int Fps = 30;
 // Set for a child that holds the project folder it names until its input ends, as another
 // running program does.
 const char HolderVariable[] = "CX_TEST_PROJECT_HOLDER";
+
+quint64 inodeOf(const QString& path)
+{
+    struct stat info = {};
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 ? quint64(info.st_ino) : 0;
+}
 
 int holdProject(const QString& projectPath)
 {
@@ -56,6 +73,101 @@ bool writeAll(const QString& path, const QByteArray& data)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(data) == data.size();
+}
+
+// Bytes this process has read through read(2) and its kin so far (not the folders it listed).
+qint64 bytesRead()
+{
+    for (const QByteArray& line : readAll(QStringLiteral("/proc/self/io")).split('\n'))
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    return -1;
+}
+
+// What a file is, byte for byte, with its date and inode: a replacement changes the inode.
+QString fileState(const QString& path)
+{
+    const QFileInfo info(path);
+    return QString::fromLatin1(QCryptographicHash::hash(readAll(path), QCryptographicHash::Sha1).toHex())
+           + QStringLiteral(" %1 %2").arg(info.lastModified().toMSecsSinceEpoch()).arg(QFileInfo(path).size())
+           + QStringLiteral(" %1").arg(inodeOf(path));
+}
+
+QByteArray bigEndian(quint32 value)
+{
+    QByteArray bytes(4, '\0');
+    qToBigEndian(value, bytes.data());
+    return bytes;
+}
+
+QByteArray box(const char* type, const QByteArray& payload)
+{
+    return bigEndian(quint32(8 + payload.size())) + QByteArray(type, 4) + payload;
+}
+
+// The program's log lines, as its debug output carries them.
+QMutex loggedMutex;
+QStringList logged;
+QtMessageHandler passOn = nullptr;
+
+void keepLogLine(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    {
+        QMutexLocker locker(&loggedMutex);
+        logged << message;
+    }
+    if (passOn)
+        passOn(type, context, message);
+}
+
+// The first line that holds text and, when given, also.
+int loggedIndex(const QString& text, const QString& also = QString())
+{
+    QMutexLocker locker(&loggedMutex);
+    for (int i = 0; i < logged.size(); ++i)
+        if (logged.at(i).contains(text) && logged.at(i).contains(also))
+            return i;
+    return -1;
+}
+
+// Runs a GStreamer pipeline description to its end, in this process.
+bool runPipeline(const QString& description)
+{
+    GError* error = nullptr;
+    GstElement* pipeline = gst_parse_launch(description.toUtf8().constData(), &error);
+    if (!pipeline || error) {
+        qWarning() << (error ? error->message : "no pipeline");
+        g_clear_error(&error);
+        return false;
+    }
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBus* bus = gst_element_get_bus(pipeline);
+    GstMessage* message = gst_bus_timed_pop_filtered(bus, 60 * GST_SECOND,
+                                                     GstMessageType(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+    const bool ended = message && GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
+    if (message)
+        gst_message_unref(message);
+    gst_object_unref(bus);
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(pipeline);
+    return ended;
+}
+
+// A fragmented MP4 as other recorders make it (tags, location, a 90 degree matrix), cut short
+// as a kill leaves it (without its closing index) unless whole is asked for.
+bool otherRecordersFile(const QString& fileName, bool whole)
+{
+    if (!runPipeline(QStringLiteral(
+            "videotestsrc num-buffers=60 ! video/x-raw,width=160,height=120,framerate=30/1 ! x264enc key-int-max=15 "
+            "! h264parse ! taginject tags=\"title=Pipe7,comment=imported,geo-location-latitude=52.1,"
+            "geo-location-longitude=5.1,image-orientation=rotate-90\" ! mp4mux fragment-duration=500 "
+            "! filesink location=\"%1\"").arg(fileName)))
+        return false;
+    if (whole)
+        return true;
+    const QByteArray bytes = readAll(fileName);
+    const int index = bytes.lastIndexOf("mfra");
+    return index > 4 && writeAll(fileName, bytes.left(index - 4));
 }
 
 } // namespace
@@ -95,9 +207,12 @@ private:
     }
 
     // The service tells from its worker thread, possibly before a spy's wait() would begin:
-    // queued to this thread, the answer is seen only inside the loop below.
-    static void repair(CRecordingRepairService& service, const QString& projectsFolder)
+    // queued to this thread, the answer is seen only inside the loop below. The project is held
+    // as the project worker holds an open project, unless another program holds it.
+    static void repair(CRecordingRepairService& service, const QString& projectPath)
     {
+        ProjectTypes::ProjectError error = ProjectTypes::ProjectErrorNone;
+        const std::unique_ptr<CProjectFolderHold> hold = CProjectFolderHold::take(projectPath, error);
         QEventLoop loop;
         QStringList checked;
         QObject::connect(&service, &CRecordingRepairService::projectsChecked, &loop,
@@ -107,14 +222,45 @@ private:
                          },
                          Qt::QueuedConnection);
         QTimer::singleShot(Wait, &loop, &QEventLoop::quit);
-        service.repairProjectsUnder(projectsFolder);
+        service.repairProject(projectPath);
         loop.exec();
-        QCOMPARE(checked, QStringList{ projectsFolder });
+        QCOMPARE(checked, QStringList{ projectPath });
     }
 
 private slots:
+    // A cut recording of this process's recorder, its mark left: abort() ends it as a kill does.
+    // When repeatAt > 0, picture repeatAt comes with the time of the one before it.
+    static bool recordCut(const QString& fileName, int frames, int repeatAt = -1)
+    {
+        EncodedStream stream;
+        if (!stream.encode(frames, 160, 120, Fps))
+            return false;
+        CH264VideoRecordingPipeline recording;
+        recording.setStreamCaps(stream.caps);
+        if (!recording.start(fileName))
+            return false;
+        for (int i = 0; i < stream.buffers.size(); ++i) {
+            GstBuffer* buffer = stream.copy(i);
+            if (i == repeatAt) {
+                GST_BUFFER_PTS(buffer) = GST_BUFFER_PTS(stream.buffers.at(i - 1));
+                GST_BUFFER_DTS(buffer) = GST_BUFFER_DTS(stream.buffers.at(i - 1));
+            }
+            recording.processBuffer(buffer);
+        }
+        // All but the fragment being gathered are in the file.
+        QDeadlineTimer deadline(Wait);
+        while (CRecordingRepair::writtenPictures(fileName) < frames - Fps && !deadline.hasExpired())
+            QTest::qWait(10);
+        recording.abort();
+        while (recording.isChangingState() && !deadline.hasExpired())
+            QTest::qWait(10);
+        return CRecordingRepair::inspect(fileName) == CRecordingRepair::Cut && RecordingMark::read(fileName).valid;
+    }
+
     void initTestCase()
     {
+        passOn = qInstallMessageHandler(keepLogLine);
+        Tovrin::Logging::CLogger::setPrintToConsole(true);
         int argc = 0;
         QVERIFY(Ulx::GStreamer::CGstMultimediaLibrary::initialize(&argc, nullptr));
         QVERIFY(m_dir.isValid());
@@ -140,26 +286,43 @@ private slots:
         QVERIFY(recording.muxed >= killAt);
         QVERIFY(recording.errors.isEmpty());
         QCOMPARE(CRecordingRepair::inspect(killed), CRecordingRepair::Cut);
+        QVERIFY(RecordingMark::read(killed).valid);
         const qint64 writtenMs = qint64(recording.muxed) * 1000 / Fps;
+        // What a repair keeps: the header's creation time and the file's date.
+        const QByteArray header = readAll(killed).left(4096);
+        const QByteArray creationTime = header.mid(header.indexOf("mvhd") + 8, 8);
+        {
+            QFile file(killed);
+            QVERIFY(file.open(QIODevice::ReadOnly));
+            QVERIFY(file.setFileTime(QDateTime::fromSecsSinceEpoch(1700000000), QFileDevice::FileModificationTime));
+        }
 
-        // Beside it: a recording stopped normally, the operator's own files (one not an MP4 at
-        // all, one a recording cut inside its header, which cannot be repaired).
+        // Beside it: a recording stopped normally (its mark gone with its stop), the operator's
+        // own files (one not an MP4 at all, one a recording cut inside its header), and the same
+        // cut recording without its mark (brought from another tablet, say): none is ours to
+        // repair.
         const QString stopped = videos + "VID_0001.mp4";
         QVERIFY(recordStopped(stopped));
         QCOMPARE(CRecordingRepair::inspect(stopped), CRecordingRepair::Whole);
+        QVERIFY(!QFile::exists(RecordingMark::markPath(stopped)));
         const QString notes = videos + "notes.mp4";
         QVERIFY(writeAll(notes, "the operator's notes, not a video"));
         const QString headerCut = videos + "VID_0003.mp4";
         QVERIFY(writeAll(headerCut, readAll(killed).left(600)));
-        const QByteArray stoppedBytes = readAll(stopped);
-        const QByteArray headerCutBytes = readAll(headerCut);
+        const QString unmarked = videos + "CAM0001.MP4";
+        QVERIFY(QFile::copy(killed, unmarked));
+        const QStringList others = { stopped, notes, headerCut, unmarked };
+        QStringList othersBefore;
+        for (const QString& other : others)
+            othersBefore << fileState(other);
 
         // The same cut recording in a project another running program holds: that program may be
         // recording into it, and repairs it itself when it opens it.
         const QString heldProject = projects + "/Pipe 8";
-        const QString heldCopy = heldProject + "/Videos/VID_0001.mp4";
+        const QString heldCopy = heldProject + "/Videos/VID_0002.mp4";
         QVERIFY(QDir().mkpath(heldProject + "/Videos"));
         QVERIFY(QFile::copy(killed, heldCopy));
+        QVERIFY(QFile::copy(RecordingMark::markPath(killed), RecordingMark::markPath(heldCopy)));
         const QByteArray heldBytes = readAll(heldCopy);
         QProcess holder;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -172,25 +335,31 @@ private slots:
         QCOMPARE(told, QByteArray("held\n"));
 
         CRecordingRepairService service;
+        service.setQuietTime(100);
         QSignalSpy repaired(&service, &CRecordingRepairService::recordingRepaired);
-        repair(service, projects);
+        repair(service, projects + "/Pipe 7");
+        repair(service, heldProject);
         QCOMPARE(repaired.count(), 1);
         QCOMPARE(repaired.first().at(0).toString(), QDir(videos).filePath("VID_0002.mp4"));
         QCOMPARE(readAll(heldCopy), heldBytes);
-        // Once that program has ended, the next sweep repairs it.
+        // Once that program has ended, the next open repairs it.
         holder.closeWriteChannel();
         QVERIFY(holder.state() == QProcess::NotRunning || holder.waitForFinished(Wait));
         QCOMPARE(holder.exitCode(), 0);
-        repair(service, projects);
+        repair(service, heldProject);
         QCOMPARE(repaired.count(), 2);
-        QCOMPARE(repaired.last().at(0).toString(), QDir(heldProject + "/Videos").filePath("VID_0001.mp4"));
+        QCOMPARE(repaired.last().at(0).toString(), QDir(heldProject + "/Videos").filePath("VID_0002.mp4"));
         QCOMPARE(CRecordingRepair::inspect(heldCopy), CRecordingRepair::Whole);
         QCOMPARE(CRecordingRepair::inspect(killed), CRecordingRepair::Whole);
-        QCOMPARE(readAll(stopped), stoppedBytes);
-        QCOMPARE(readAll(notes), QByteArray("the operator's notes, not a video"));
-        QCOMPARE(readAll(headerCut), headerCutBytes);
-        QCOMPARE(QDir(videos).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
-                 QStringList({ "notes.mp4", "VID_0001.mp4", "VID_0002.mp4", "VID_0003.mp4" }));
+        QStringList othersAfter;
+        for (const QString& other : others)
+            othersAfter << fileState(other);
+        QCOMPARE(othersAfter, othersBefore);
+        QCOMPARE(QDir(videos).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name),
+                 QStringList({ "CAM0001.MP4", "VID_0001.mp4", "VID_0002.mp4", "VID_0003.mp4", "notes.mp4" }));
+        const QByteArray repairedHeader = readAll(killed);
+        QCOMPARE(repairedHeader.mid(repairedHeader.indexOf("mvhd") + 8, 8), creationTime);
+        QCOMPARE(QFileInfo(killed).lastModified(), QDateTime::fromSecsSinceEpoch(1700000000));
 
         // Its true length, every picture up to within the last fragment of the cut.
         const Mp4Probe probe = Mp4Probe::inspect(killed);
@@ -228,7 +397,7 @@ private slots:
 
         // Once whole, a file is not repaired again.
         const QByteArray repairedBytes = readAll(killed);
-        repair(service, projects);
+        repair(service, projects + "/Pipe 7");
         QCOMPARE(repaired.count(), 2);
         QCOMPARE(readAll(killed), repairedBytes);
     }
@@ -257,11 +426,13 @@ private slots:
         // Fragments are in the file, its closing index is not.
         QTRY_VERIFY_WITH_TIMEOUT(recorder.recordingPipeline()->pushedBufferCount() >= quint64(2 * Fps), Wait);
         QTRY_COMPARE_WITH_TIMEOUT(CRecordingRepair::inspect(fileName), CRecordingRepair::Cut, Wait);
+        QVERIFY(RecordingMark::read(fileName).valid);
         recorder.pause();
 
         CRecordingRepairService service;
+        service.setQuietTime(100);
         QSignalSpy repaired(&service, &CRecordingRepairService::recordingRepaired);
-        repair(service, projects);
+        repair(service, projects + "/Pipe 9");
         QCOMPARE(repaired.count(), 0);
 
         const quint64 beforeResume = recorder.recordingPipeline()->pushedBufferCount();
@@ -270,8 +441,256 @@ private slots:
         recorder.stop();
         QTRY_COMPARE_WITH_TIMEOUT(recorder.state(), MultimediaTypes::RecordingStopped, Wait);
         QCOMPARE(CRecordingRepair::inspect(fileName), CRecordingRepair::Whole);
+        // Ended normally: its mark is gone with it.
+        QTRY_VERIFY_WITH_TIMEOUT(!QFile::exists(RecordingMark::markPath(fileName)), Wait);
         const Mp4Probe probe = Mp4Probe::inspect(fileName);
         QCOMPARE(probe.decodedFrames, int(recorder.recordingPipeline()->pushedBufferCount()));
+    }
+
+    // Other recorders' fragmented files without their closing index (tags, a location, a 90
+    // degree matrix), imported into a project beside its finished recordings: an open rewrites
+    // none and reads none of them, nor any finished recording; only marks are looked for.
+    void othersFilesAreNeitherRewrittenNorRead()
+    {
+        const QString project = m_dir.filePath("imported/Pipe 10");
+        const QString videos = project + "/Videos/";
+        QVERIFY(QDir().mkpath(videos));
+        QVERIFY(otherRecordersFile(videos + "import.mp4", false));
+        QVERIFY(otherRecordersFile(videos + "whole.mp4", true));
+        QCOMPARE(CRecordingRepair::inspect(videos + "import.mp4"), CRecordingRepair::Cut);
+        QVERIFY(QFile::copy(videos + "import.mp4", videos + "CAM0001.MP4"));
+        const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+        if (!ffmpeg.isEmpty()) {
+            QCOMPARE(QProcess::execute(ffmpeg, { "-loglevel", "error", "-f", "lavfi", "-i",
+                                                 "testsrc=size=160x120:rate=30:duration=3", "-c:v", "libx264",
+                                                 "-metadata", "title=Pipe", "-metadata:s:v", "rotate=90", "-movflags",
+                                                 "frag_keyframe+empty_moov+skip_trailer", videos + "ffmpeg.mp4" }),
+                     0);
+        }
+        // Twenty finished recordings of the program's own.
+        QVERIFY(recordStopped(videos + "VID_0001.mp4"));
+        for (int i = 2; i <= 20; ++i)
+            QVERIFY(QFile::copy(videos + "VID_0001.mp4", videos + QStringLiteral("VID_%1.mp4").arg(i, 4, 10, QChar('0'))));
+        const QStringList files = QDir(videos).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+        QStringList before;
+        for (const QString& name : files)
+            before << fileState(videos + name);
+
+        CRecordingRepairService service;
+        service.setQuietTime(100);
+        QSignalSpy repaired(&service, &CRecordingRepairService::recordingRepaired);
+        const qint64 readBefore = bytesRead();
+        repair(service, project);
+        // The lock's few bytes at most: not one box of the 24 videos.
+        const qint64 read = bytesRead() - readBefore;
+        QVERIFY2(read < 1024, qPrintable(QStringLiteral("%1 bytes read").arg(read)));
+        QCOMPARE(repaired.count(), 0);
+        QCOMPARE(QDir(videos).entryList(QDir::Files | QDir::Hidden, QDir::Name), files);
+        QStringList after;
+        for (const QString& name : files)
+            after << fileState(videos + name);
+        QCOMPARE(after, before);
+    }
+
+    // Another program writes fragments into a project's videos while the project opens, with
+    // and without a mark beside it that names a writer long gone: its file is never replaced
+    // under it, and ends whole with every picture it wrote.
+    void fileAnotherProgramWritesIsLeftAlone_data()
+    {
+        QTest::addColumn<bool>("marked");
+        QTest::newRow("no mark") << false;
+        QTest::newRow("a mark of a writer gone") << true;
+    }
+
+    void fileAnotherProgramWritesIsLeftAlone()
+    {
+        QFETCH(bool, marked);
+        const QString gstLaunch = QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0"));
+        QVERIFY2(!gstLaunch.isEmpty(), "gst-launch-1.0 is needed to write as another program");
+        const QString project = m_dir.filePath(QStringLiteral("writer%1/Pipe 11").arg(marked));
+        const QString videos = project + "/Videos/";
+        QVERIFY(QDir().mkpath(videos));
+        const QString fileName = videos + "live.mp4";
+        // What it wrote, byte for byte, also goes outside the project.
+        const QString written = m_dir.filePath(QStringLiteral("writer%1/written.mp4").arg(marked));
+        QProcess writer;
+        writer.setProcessChannelMode(QProcess::ForwardedChannels);
+        writer.start(gstLaunch, { "-e", "-q", "videotestsrc", "is-live=true", "num-buffers=150", "!",
+                                  "video/x-raw,width=160,height=120,framerate=30/1", "!", "x264enc", "key-int-max=15",
+                                  "!", "h264parse", "!", "mp4mux", "fragment-duration=1000", "!", "tee", "name=t", "!",
+                                  "queue", "!", "filesink", "location=" + fileName, "t.", "!", "queue", "!", "filesink",
+                                  "location=" + written });
+        QVERIFY(writer.waitForStarted(Wait));
+        // A fragment is in the file: the repair would take it for cut.
+        QTRY_COMPARE_WITH_TIMEOUT(CRecordingRepair::inspect(fileName), CRecordingRepair::Cut, Wait);
+        const quint64 inode = inodeOf(fileName);
+        if (marked) {
+            // A writer that ran in another boot: the mark alone would let the repair in.
+            QVERIFY(writeAll(RecordingMark::markPath(fileName),
+                             "culvertix recording\nfile live.mp4\npid 1\nstarted 1\nboot gone\n"));
+        }
+        CRecordingRepairService service;
+        service.setQuietTime(2500);
+        QSignalSpy repaired(&service, &CRecordingRepairService::recordingRepaired);
+        repair(service, project);
+        QCOMPARE(repaired.count(), 0);
+        QVERIFY(writer.waitForFinished(Wait));
+        QCOMPARE(writer.exitCode(), 0);
+        QCOMPARE(inodeOf(fileName), inode);
+        QCOMPARE(CRecordingRepair::inspect(fileName), CRecordingRepair::Whole);
+        QVERIFY(readAll(fileName) == readAll(written));
+    }
+
+    // A recording whose fragments' track runs claim 2^32-1 pictures of no size is given up by a
+    // walk its own bytes bound; an exit while a repair runs ends it before the exit goes on.
+    void craftedFileIsGivenUpAndExitEndsTheRepair()
+    {
+        const QString project = m_dir.filePath("crafted/Pipe 12");
+        const QString videos = project + "/Videos/";
+        QVERIFY(QDir().mkpath(videos));
+        const QString crafted = videos + "VID_0001.mp4";
+        QVERIFY(otherRecordersFile(crafted, false));
+        QByteArray bytes = readAll(crafted);
+        const quint32 fileTypeSize = qFromBigEndian<quint32>(bytes.constData());
+        bytes = bytes.left(int(fileTypeSize + qFromBigEndian<quint32>(bytes.constData() + fileTypeSize)));
+        for (quint32 sequence = 1; sequence <= 40; ++sequence) {
+            // tfhd: track 1 and a default size of 0; trun: a data offset and 2^32-1 pictures.
+            const QByteArray fragmentHeader = box("tfhd", bigEndian(0x10) + bigEndian(1) + bigEndian(0));
+            const QByteArray run = box("trun", bigEndian(0x1) + bigEndian(0xFFFFFFFFu) + bigEndian(80));
+            bytes += box("moof", box("mfhd", bigEndian(0) + bigEndian(sequence)) + box("traf", fragmentHeader + run));
+            bytes += box("mdat", QByteArray(64, '\0'));
+        }
+        QVERIFY(writeAll(crafted, bytes));
+        QVERIFY(RecordingMark::leave(crafted));
+        QCOMPARE(CRecordingRepair::inspect(crafted), CRecordingRepair::Cut);
+        QCOMPARE(CRecordingRepair::writtenPictures(crafted), qint64(-1));
+        const QString cut = videos + "VID_0002.mp4";
+        QVERIFY(recordCut(cut, 90));
+        const QString before = fileState(cut);
+
+        auto* service = new CRecordingRepairService;
+        // Long enough that the exit comes while the repair waits on the recording.
+        service->setQuietTime(3600 * 1000);
+        ProjectTypes::ProjectError error = ProjectTypes::ProjectErrorNone;
+        const std::unique_ptr<CProjectFolderHold> hold = CProjectFolderHold::take(project, error);
+        QVERIFY(hold);
+        service->repairProject(project);
+        QTRY_VERIFY_WITH_TIMEOUT(loggedIndex("Recording without its closing index", cut) >= 0, Wait);
+        QVERIFY(loggedIndex("Recording not repaired, left as it is", crafted) >= 0);
+        delete service;
+        Tovrin::Logging::CLogger::logMessage(Tovrin::Logging::CLogger::LogLevelInfo, "Test", "The exit's next step");
+        const int ended = loggedIndex("Recording changed or repair cancelled, left as it is", cut);
+        QVERIFY(ended >= 0);
+        QVERIFY(ended < loggedIndex("The exit's next step"));
+        QCOMPARE(readAll(crafted), bytes);
+        QCOMPARE(fileState(cut), before);
+        QCOMPARE(QDir(videos).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 QStringList({ ".VID_0001.mp4.recording", ".VID_0002.mp4.recording", "VID_0001.mp4", "VID_0002.mp4" }));
+    }
+
+    // A drive with less free space than the copy and the reserve for a recording beside it: the
+    // recording stays as it is, the operator is told once, and it is not tried again at the next
+    // open while the space is not there.
+    void repairWithoutSpaceIsToldOnceAndPutOff()
+    {
+        const QString project = m_dir.filePath("space/Pipe 14");
+        const QString videos = project + "/Videos/";
+        QVERIFY(QDir().mkpath(videos));
+        const QString fileName = videos + "VID_0001.mp4";
+        QVERIFY(recordCut(fileName, 90));
+        const QString before = fileState(fileName);
+        CRecordingRepairService service;
+        service.setQuietTime(100);
+        service.setSpaceReserve(QStorageInfo(videos).bytesTotal());
+        QSignalSpy repaired(&service, &CRecordingRepairService::recordingRepaired);
+        QSignalSpy needsSpace(&service, &CRecordingRepairService::repairNeedsSpace);
+        repair(service, project);
+        repair(service, project);
+        QCOMPARE(needsSpace.count(), 1);
+        QCOMPARE(needsSpace.first().at(0).toString(), fileName);
+        QCOMPARE(repaired.count(), 0);
+        QCOMPARE(fileState(fileName), before);
+        QCOMPARE(QDir(videos).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 QStringList({ ".VID_0001.mp4.recording", "VID_0001.mp4" }));
+        {
+            QMutexLocker locker(&loggedMutex);
+            QCOMPARE(logged.filter("for want of space").filter(fileName).size(), 1);
+        }
+
+        // With the space there (here: no reserve asked), it is repaired.
+        CRecordingRepairService roomy;
+        roomy.setQuietTime(100);
+        roomy.setSpaceReserve(0);
+        QSignalSpy repairedNow(&roomy, &CRecordingRepairService::recordingRepaired);
+        repair(roomy, project);
+        QCOMPARE(repairedNow.count(), 1);
+    }
+
+    // A repair killed midway leaves its hidden copy, as large as the recording; on FAT it carries
+    // none of the modes that tell the program's own copies elsewhere. The mark names it, so the
+    // next repair removes it, and no other file of that form.
+    void killedRepairsCopyIsSweptOnFat()
+    {
+        const QString card = m_dir.filePath("card");
+        const QString image = m_dir.filePath("card.img");
+        QFile file(image);
+        QVERIFY(QDir().mkpath(card) && file.open(QIODevice::WriteOnly) && file.resize(16 * 1024 * 1024));
+        file.close();
+        if (QProcess::execute("mkfs.vfat", { "-n", "CARD", image }) != 0)
+            QSKIP("mkfs.vfat could not make a FAT image (dosfstools missing)");
+        if (QProcess::execute("fusefat", { "-o", "rw+", image, card }) != 0)
+            QSKIP("fusefat could not mount the FAT image (no FUSE here)");
+        const auto unmount = qScopeGuard([&card] { QProcess::execute("fusermount", { "-u", card }); });
+        const QString project = card + "/Pipe 15";
+        const QString videos = project + "/Videos/";
+        QVERIFY(QDir().mkpath(videos));
+        const QString fileName = videos + "VID_0001.mp4";
+        QVERIFY(recordCut(fileName, 90));
+        const QString strayName = ".VID_0001.mp4.replacing.k1lled";
+        const QString usersName = ".VID_0001.mp4.replacing.mine00";
+        QVERIFY(QFile::copy(fileName, videos + strayName));
+        QVERIFY(writeAll(videos + usersName, "the operator's own"));
+        QVERIFY(RecordingMark::nameCopy(fileName, RecordingMark::read(fileName), strayName));
+        QCOMPARE(RecordingMark::read(fileName).copyName, strayName);
+
+        CRecordingRepairService service;
+        service.setQuietTime(100);
+        service.setSpaceReserve(0);
+        QSignalSpy repaired(&service, &CRecordingRepairService::recordingRepaired);
+        repair(service, project);
+        QCOMPARE(repaired.count(), 1);
+        QCOMPARE(QDir(videos).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 QStringList({ usersName, "VID_0001.mp4" }));
+        QCOMPARE(readAll(videos + usersName), QByteArray("the operator's own"));
+        QCOMPARE(CRecordingRepair::inspect(fileName), CRecordingRepair::Whole);
+    }
+
+    // A recording holding two pictures with one time stamp (a camera sent one twice) is repaired
+    // to its true length, beside the mark of a cut recording the operator has deleted since.
+    void repeatedTimestampIsRepaired()
+    {
+        const QString project = m_dir.filePath("repeated/Pipe 13");
+        const QString videos = project + "/Videos/";
+        QVERIFY(QDir().mkpath(videos));
+        const QString fileName = videos + "VID_0001.mp4";
+        QVERIFY(recordCut(fileName, 120, 40));
+        const qint64 written = CRecordingRepair::writtenPictures(fileName);
+        QVERIFY(written >= 90);
+        // Beside it, the mark of a cut recording the operator has deleted since.
+        QVERIFY(RecordingMark::leave(videos + "VID_0002.mp4"));
+        CRecordingRepairService service;
+        service.setQuietTime(100);
+        QSignalSpy repaired(&service, &CRecordingRepairService::recordingRepaired);
+        repair(service, project);
+        QCOMPARE(repaired.count(), 1);
+        QCOMPARE(CRecordingRepair::inspect(fileName), CRecordingRepair::Whole);
+        QCOMPARE(QDir(videos).entryList(QDir::Files | QDir::Hidden), QStringList{ "VID_0001.mp4" });
+        const Mp4Probe probe = Mp4Probe::inspect(fileName);
+        QCOMPARE(qint64(probe.decodedFrames), written);
+        // One picture took the time of the one before it: the last one's slot is one further on.
+        const qint64 trueMs = (written + 1) * 1000 / Fps;
+        QVERIFY2(qAbs(probe.durationMs - trueMs) <= 1000 / Fps,
+                 qPrintable(QStringLiteral("%1 ms for %2 pictures").arg(probe.durationMs).arg(written)));
     }
 };
 

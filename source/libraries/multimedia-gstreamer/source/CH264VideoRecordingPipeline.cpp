@@ -3,6 +3,7 @@
 #include "CGstBufferDistributionSink.h"
 #include "CTimestampRebaser.h"
 #include "GstErrorMapping.h"
+#include "RecordingMark.h"
 
 #include <CLogger.h>
 
@@ -110,6 +111,7 @@ bool CH264VideoRecordingPipeline::start(const QString& fileName)
     m_pushedBuffers = 0;
     m_receivedBuffers = 0;
     m_ending = false;
+    m_endedNormally = false;
     m_awaitingKeyFrame = false;
     holdFile(fileName);
     m_active = changeState(GST_STATE_PLAYING);
@@ -176,6 +178,8 @@ bool CH264VideoRecordingPipeline::finishBlocking(int timeoutMs)
     }
     m_active = false;
     gst_element_set_state(m_pipeline, GST_STATE_NULL);
+    if (finished)
+        RecordingMark::remove(m_fileName);
     letGoOfFile();
     return finished;
 }
@@ -285,6 +289,7 @@ void CH264VideoRecordingPipeline::notifyStateChanged(int newState)
 void CH264VideoRecordingPipeline::notifyEndOfStream()
 {
     m_active = false;
+    m_endedNormally = true;
     emit streamEnded();
     changeState(GST_STATE_NULL);
 }
@@ -304,7 +309,18 @@ bool CH264VideoRecordingPipeline::changeState(GstState target)
     // The object outlives the task: release() waits for it.
     const QString removal = target == GST_STATE_NULL && m_discarding ? m_fileName : QString();
     const QString closing = target == GST_STATE_NULL ? std::exchange(m_heldFile, QString()) : QString();
-    stateWorker().start([this, element, target, removal, closing] {
+    // The mark goes before the file's first byte, and only once the file has ended normally (or
+    // is gone): a file whose writing was cut keeps it, which is what lets the repair take it.
+    const QString marking = target != GST_STATE_NULL && state() == GST_STATE_NULL ? m_fileName : QString();
+    const QString unmarking = target == GST_STATE_NULL && (m_endedNormally || m_discarding) ? m_fileName : QString();
+    stateWorker().start([this, element, target, removal, closing, marking, unmarking] {
+        QString markError;
+        if (!marking.isEmpty() && !RecordingMark::leave(marking, &markError))
+            QMetaObject::invokeMethod(this, [marking, markError] {
+                CLogger::logMessage(CLogger::LogLevelWarning, "H264VideoRecordingPipeline",
+                                    "Cannot mark the recording as being written; if it is cut, it stays cut",
+                                    { marking, markError });
+            }, Qt::QueuedConnection);
         const GstStateChangeReturn result = gst_element_set_state(element, target);
         gst_object_unref(element);
         // Only once the file is closed: the start that creates it may have run just before.
@@ -312,6 +328,11 @@ bool CH264VideoRecordingPipeline::changeState(GstState target)
             QMetaObject::invokeMethod(this, [removal] {
                 CLogger::logMessage(CLogger::LogLevelError, "H264VideoRecordingPipeline", "Cannot remove the file",
                                     { removal });
+            }, Qt::QueuedConnection);
+        if (!unmarking.isEmpty() && !RecordingMark::remove(unmarking))
+            QMetaObject::invokeMethod(this, [unmarking] {
+                CLogger::logMessage(CLogger::LogLevelError, "H264VideoRecordingPipeline",
+                                    "Cannot remove the recording's mark", { unmarking });
             }, Qt::QueuedConnection);
         if (!closing.isEmpty())
             releaseFile(closing);

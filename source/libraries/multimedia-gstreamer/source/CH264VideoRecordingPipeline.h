@@ -27,6 +27,8 @@ class CTimestampRebaser;
 // Its state changes run on one worker thread that every recording pipeline shares, never on the
 // caller's: in order, so that a discarded recording's file is removed before the next recording
 // (which may have been given the same name) opens its own.
+// While a file is written, a mark beside it tells that it is this program's and unfinished
+// (RecordingMark); it goes at the file's normal end, and stays where the writing was cut.
 // What waits in the appsrc for a slow disk is bounded: past the limit the file is finished
 // with what it has and an error is reported, rather than memory growing without end.
 class CH264VideoRecordingPipeline : public CAbstractPipeline, public IGstBufferProcessor
@@ -117,6 +119,8 @@ private:
     // Resumed, but no key frame has come since: the rebaser stays paused until one does.
     bool m_awaitingKeyFrame = false;
     bool m_discarding = false;
+    // The muxer finished the file: its mark goes with the pipeline.
+    bool m_endedNormally = false;
     std::atomic<int> m_pendingChanges { 0 };
     QMutex m_changesMutex;
     QWaitCondition m_changesDone;

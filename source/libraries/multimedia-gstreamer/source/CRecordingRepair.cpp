@@ -2,16 +2,25 @@
 
 #include "CH264VideoRecordingPipeline.h"
 
+#include "RecordingMark.h"
+
 #include <CLogger.h>
+#include <FilePermissions.h>
 #include <FileReplacement.h>
 
 #include <QDateTime>
 #include <QDeadlineTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QStorageInfo>
+#include <QTemporaryFile>
+#include <QThread>
 #include <QtEndian>
 
+#include <functional>
+
 #include <gst/gst.h>
+#include <sys/stat.h>
 
 using Tovrin::Logging::CLogger;
 
@@ -98,10 +107,12 @@ quint32 readU32(const QByteArray& data, qint64 at)
 
 // The pictures of one fragment (its moof, read whole) whose bytes are in the file: the sizes its
 // trun lists, laid one after another from the start of the mdat's payload, which holds
-// `available` bytes. -1 where the fragment is not laid out that way.
-qint64 wholePicturesOf(const QByteArray& fragment, qint64 available)
+// `available` of its `declared` bytes. -1 where the fragment is not laid out that way, or its
+// tables claim more pictures than its own bytes hold: the walk never goes past them.
+qint64 wholePicturesOf(const QByteArray& fragment, qint64 available, qint64 declared)
 {
     qint64 pictures = 0;
+    qint64 claimed = 0;
     for (qint64 at = 8; at + 8 <= fragment.size();) {
         const qint64 size = readU32(fragment, at);
         if (size < 8 || at + size > fragment.size())
@@ -120,17 +131,24 @@ qint64 wholePicturesOf(const QByteArray& fragment, qint64 available)
                                                         + ((flags & 0x8) ? 4 : 0));
                 if (type == "trun") {
                     const qint64 count = readU32(fragment, inner + 12);
-                    if (!(flags & 0x200) && defaultSize < 0)
-                        return -1;
-                    qint64 field = inner + 16 + ((flags & 0x1) ? 4 : 0) + ((flags & 0x4) ? 4 : 0);
+                    const qint64 field = inner + 16 + ((flags & 0x1) ? 4 : 0) + ((flags & 0x4) ? 4 : 0);
                     const int perSample = 4 * (((flags & 0x100) ? 1 : 0) + ((flags & 0x200) ? 1 : 0)
                                                + ((flags & 0x400) ? 1 : 0) + ((flags & 0x800) ? 1 : 0));
+                    const bool sized = flags & 0x200;
+                    if ((!sized && defaultSize <= 0) || field > inner + innerSize)
+                        return -1;
+                    // Its table, or the data its one size claims, must be in the fragment's bytes.
+                    if ((sized && count > (inner + innerSize - field) / perSample)
+                        || (!sized && count > declared / defaultSize))
+                        return -1;
                     const int sizeAt = (flags & 0x100) ? 4 : 0;
-                    for (qint64 i = 0; i < count && field + perSample <= inner + innerSize; ++i, field += perSample) {
-                        available -= (flags & 0x200) ? readU32(fragment, field + sizeAt) : defaultSize;
-                        if (available < 0)
-                            return pictures;
-                        ++pictures;
+                    for (qint64 i = 0; i < count; ++i) {
+                        const qint64 pictureSize = sized ? readU32(fragment, field + i * perSample + sizeAt) : defaultSize;
+                        claimed += pictureSize;
+                        if (claimed > declared)
+                            return -1;
+                        if (claimed <= available)
+                            ++pictures;
                     }
                 }
                 inner += innerSize;
@@ -143,10 +161,12 @@ qint64 wholePicturesOf(const QByteArray& fragment, qint64 available)
 
 // Pictures whose bytes the cut file holds, counted from its fragments' own tables, apart from
 // what a demuxer makes of them. -1 where the file is not laid out as the recorder writes.
-qint64 picturesInFragments(QFile& file, qint64 fragmentsStart)
+qint64 picturesInFragments(QFile& file, qint64 fragmentsStart, const std::atomic<bool>* cancelled)
 {
     qint64 pictures = 0;
     for (qint64 offset = fragmentsStart; offset + 8 <= file.size();) {
+        if (cancelled && cancelled->load())
+            return -1;
         const Box fragment = boxAt(file, offset);
         if (fragment.type != "moof" || fragment.size > LargestHeader)
             return fragment.type.isEmpty() ? pictures : -1;
@@ -159,23 +179,93 @@ qint64 picturesInFragments(QFile& file, qint64 fragmentsStart)
         if (dataHead.mid(4, 4) != "mdat")
             return -1;
         const qint64 dataSize = readU32(dataHead, 0);
+        if (dataSize < 8)
+            return -1;
         const qint64 available = qMin(dataSize, file.size() - dataAt) - 8;
-        const qint64 whole = wholePicturesOf(header, available);
+        const qint64 whole = wholePicturesOf(header, available, dataSize - 8);
         if (whole < 0)
             return -1;
         pictures += whole;
-        if (dataSize < 8 || dataAt + dataSize > file.size())
+        if (dataAt + dataSize > file.size())
             return pictures;
         offset = dataAt + dataSize;
     }
     return pictures;
 }
 
+// The creation and modification times of a moov's mvhd, tkhd and mdhd boxes: read from the
+// original's (times is empty), or written into the copy's.
+bool headerTimes(QFile& file, QList<quint64>& times, bool write)
+{
+    Box movie = boxAt(file, 0);
+    for (int boxes = 0; boxes < 64 && !movie.type.isEmpty() && movie.type != "moov"; ++boxes)
+        movie = boxAt(file, movie.offset + movie.size);
+    if (movie.type != "moov" || movie.size > LargestHeader || !file.seek(movie.offset))
+        return false;
+    QByteArray moov = file.read(movie.size);
+    bool found = false;
+    // Containers walked: moov, trak, mdia; boxes set: mvhd, tkhd, mdhd.
+    std::function<void(qint64, qint64)> walk = [&](qint64 from, qint64 to) {
+        for (qint64 at = from; at + 8 <= to;) {
+            const qint64 size = readU32(moov, at);
+            if (size < 8 || at + size > to)
+                return;
+            const QByteArray type = moov.mid(int(at) + 4, 4);
+            if (type == "trak" || type == "mdia")
+                walk(at + 8, at + size);
+            if ((type == "mvhd" || type == "tkhd" || type == "mdhd") && size >= 32) {
+                const bool wide = moov.at(int(at) + 8) == 1;
+                const qint64 fields = at + 12;
+                if (!write && !found) {
+                    times = wide ? QList<quint64>{ qFromBigEndian<quint64>(moov.constData() + fields),
+                                                   qFromBigEndian<quint64>(moov.constData() + fields + 8) }
+                                 : QList<quint64>{ readU32(moov, fields), readU32(moov, fields + 4) };
+                } else if (write && times.size() == 2) {
+                    for (int i = 0; i < 2; ++i) {
+                        if (wide)
+                            qToBigEndian<quint64>(times.at(i), moov.data() + fields + 8 * i);
+                        else
+                            qToBigEndian<quint32>(quint32(qMin<quint64>(times.at(i), 0xFFFFFFFFu)),
+                                                  moov.data() + fields + 4 * i);
+                    }
+                }
+                found = true;
+            }
+            at += size;
+        }
+    };
+    walk(8, moov.size());
+    if (!write || !found)
+        return found;
+    return file.seek(movie.offset) && file.write(moov) == moov.size() && file.flush();
+}
+
+bool copyHeaderTimes(const QString& original, const QString& copy)
+{
+    QFile from(original);
+    QFile to(copy);
+    QList<quint64> times;
+    return from.open(QIODevice::ReadOnly) && headerTimes(from, times, false) && to.open(QIODevice::ReadWrite)
+           && headerTimes(to, times, true);
+}
+
+// Size, date to the nanosecond and inode: any write or replacement changes one of them.
 QString fileStamp(const QString& fileName)
 {
-    const QFileInfo info(fileName);
-    return QString::number(info.size()) + QLatin1Char(' ')
-           + QString::number(info.lastModified().toMSecsSinceEpoch());
+    struct stat info = {};
+    if (::stat(QFile::encodeName(fileName).constData(), &info) != 0)
+        return {};
+    return QStringLiteral("%1 %2.%3 %4")
+        .arg(qint64(info.st_size))
+        .arg(qint64(info.st_mtim.tv_sec))
+        .arg(qint64(info.st_mtim.tv_nsec))
+        .arg(quint64(info.st_ino));
+}
+
+void logLine(CLogger::LogLevel level, const char* message, const QString& fileName, const QString& detail = QString())
+{
+    CLogger::logMessage(level, LogCategory, message,
+                        detail.isEmpty() ? QVariantList{ fileName } : QVariantList{ fileName, detail });
 }
 
 } // namespace
@@ -233,68 +323,123 @@ CRecordingRepair::Verdict CRecordingRepair::inspect(const QString& fileName)
     return Cut;
 }
 
-qint64 CRecordingRepair::writtenPictures(const QString& fileName)
+qint64 CRecordingRepair::writtenPictures(const QString& fileName, const std::atomic<bool>* cancelled)
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly))
         return -1;
     const Box fileType = boxAt(file, 0);
     const Box movie = boxAt(file, fileType.size);
-    return movie.type == "moov" ? picturesInFragments(file, movie.offset + movie.size) : -1;
+    return movie.type == "moov" ? picturesInFragments(file, movie.offset + movie.size, cancelled) : -1;
+}
+
+bool CRecordingRepair::staysUnchanged(const QString& fileName, const QString& stamp)
+{
+    QDeadlineTimer quiet(m_quietMs);
+    while (!quiet.hasExpired() && !isCancelled())
+        QThread::msleep(quint32(qBound<qint64>(1, quiet.remainingTime(), BusPollMs)));
+    return !isCancelled() && !stamp.isEmpty() && fileStamp(fileName) == stamp;
 }
 
 CRecordingRepair::Outcome CRecordingRepair::run(const QString& fileName)
 {
-    const Verdict verdict = inspect(fileName);
-    if (verdict == NotARecording)
-        CLogger::logMessage(CLogger::LogLevelInfo, LogCategory, "Not a recording of this program, left as it is",
-                            { fileName });
-    if (verdict != Cut)
+    const RecordingMark::Mark mark = RecordingMark::read(fileName);
+    if (!mark.valid) {
+        logLine(CLogger::LogLevelInfo, "Not marked as a recording of this program, left as it is", fileName);
         return LeftAsItIs;
-    if (CH264VideoRecordingPipeline::recordingsInto(fileName) > 0)
+    }
+    if (CH264VideoRecordingPipeline::recordingsInto(fileName) > 0 || RecordingMark::writerRuns(mark)) {
+        logLine(CLogger::LogLevelInfo, "Still being recorded, left to its recording", fileName);
         return LeftAsItIs;
-    const qint64 written = writtenPictures(fileName);
-    CLogger::logMessage(CLogger::LogLevelWarning, LogCategory, "Recording without its closing index",
-                        { fileName, QString::number(written) });
+    }
+    // A copy that a killed repair left: named in the mark, so known as ours on any file system.
+    const QString folder = QFileInfo(fileName).path() + QLatin1Char('/');
+    if (!mark.copyName.isEmpty() && QFile::remove(folder + mark.copyName))
+        logLine(CLogger::LogLevelInfo, "Removed the copy of an interrupted repair", fileName, mark.copyName);
     const QString stamp = fileStamp(fileName);
-    PictureCount copied;
-    PictureCount inCopy;
-    QString reason;
-    QString writeError;
-    const bool replaced = FileReplacement::writeWholeFile(fileName, [&](QFileDevice& copy) {
-        // Not fragmented: one index for the whole file.
-        if (!copyPictures("filesrc name=source ! qtdemux ! h264parse name=parser ! mp4mux ! filesink name=sink",
-                          "parser", fileName, copy.fileName(), copied, &reason)) {
-            reason = QStringLiteral("copying the pictures failed: ") + reason;
-            return false;
-        }
-        if (!copyPictures("filesrc name=source ! qtdemux ! fakesink name=counter sync=false", "counter",
-                          copy.fileName(), QString(), inCopy, &reason)) {
-            reason = QStringLiteral("reading the copy back failed: ") + reason;
-            return false;
-        }
-        // The same pictures up to the same last one, give or take the two files' time scales.
-        const qint64 tolerance = qMax<qint64>(GST_MSECOND, copied.lastDuration / 2);
-        if (copied.pictures == 0 || qint64(copied.pictures) != written || inCopy.pictures != copied.pictures
-            || qAbs(inCopy.lastPts - copied.lastPts) > tolerance) {
-            reason = QStringLiteral("the copy holds %1 pictures up to %2 ns, of %3 read up to %4 ns, of %5 written")
-                         .arg(inCopy.pictures).arg(inCopy.lastPts).arg(copied.pictures).arg(copied.lastPts)
-                         .arg(written);
-            return false;
-        }
-        if (fileStamp(fileName) != stamp || CH264VideoRecordingPipeline::recordingsInto(fileName) > 0) {
-            reason = QStringLiteral("the recording changed meanwhile");
-            return false;
-        }
-        return true;
-    }, &writeError);
-    if (!replaced) {
-        CLogger::logMessage(CLogger::LogLevelError, LogCategory, "Recording not repaired, left as it is",
-                            { fileName, reason.isEmpty() ? writeError : reason });
+    const Verdict verdict = inspect(fileName);
+    if (verdict == Whole) {
+        // Ended normally, and the program went before the mark did.
+        RecordingMark::remove(fileName);
+        return LeftAsItIs;
+    }
+    if (verdict == NotARecording) {
+        logLine(CLogger::LogLevelWarning, "Recording cut inside its header, cannot be repaired, left as it is", fileName);
         return Failed;
     }
-    CLogger::logMessage(CLogger::LogLevelInfo, LogCategory, "Recording repaired",
-                        { fileName, QString::number(copied.pictures), QString::number(copied.lastPts / GST_MSECOND) });
+    const qint64 written = writtenPictures(fileName, m_cancelled);
+    logLine(CLogger::LogLevelWarning, "Recording without its closing index", fileName, QString::number(written));
+    if (written <= 0) {
+        logLine(CLogger::LogLevelError, "Recording not repaired, left as it is", fileName,
+            isCancelled() ? QStringLiteral("cancelled")
+                          : QStringLiteral("its fragments are not laid out as the recorder writes them"));
+        return Failed;
+    }
+    if (!staysUnchanged(fileName, stamp)) {
+        logLine(CLogger::LogLevelInfo, "Recording changed or repair cancelled, left as it is", fileName);
+        return LeftAsItIs;
+    }
+    const QStorageInfo drive(QFileInfo(fileName).path());
+    const qint64 size = QFileInfo(fileName).size();
+    // The copy is about as large as the original; the reserve stays for a recording beside it.
+    if (drive.bytesAvailable() - (size + size / 16) < m_spaceReserve) {
+        logLine(CLogger::LogLevelWarning, "Recording not repaired for want of space, left as it is", fileName,
+            QString::number(drive.bytesAvailable()));
+        return NoSpace;
+    }
+
+    QString reason;
+    std::unique_ptr<QTemporaryFile> copy = FileReplacement::createNewCopy(fileName, &reason);
+    const QString copyName = copy ? QFileInfo(copy->fileName()).fileName() : QString();
+    const auto fail = [&](const QString& why) {
+        logLine(CLogger::LogLevelError, "Recording not repaired, left as it is", fileName, why);
+        copy.reset();
+        RecordingMark::nameCopy(fileName, mark, QString());
+        return Failed;
+    };
+    if (!copy)
+        return fail(reason);
+    if (!RecordingMark::nameCopy(fileName, mark, copyName, &reason))
+        return fail(QStringLiteral("cannot name the copy in the mark: ") + reason);
+    PictureCount copied;
+    PictureCount inCopy;
+    // Not fragmented: one index for the whole file.
+    if (!copyPictures("filesrc name=source ! qtdemux ! h264parse name=parser ! mp4mux ! filesink name=sink",
+                      "parser", fileName, copy->fileName(), copied, &reason))
+        return fail(QStringLiteral("copying the pictures failed: ") + reason);
+    if (!copyPictures("filesrc name=source ! qtdemux ! fakesink name=counter sync=false", "counter",
+                      copy->fileName(), QString(), inCopy, &reason))
+        return fail(QStringLiteral("reading the copy back failed: ") + reason);
+    // The same pictures up to the same last one, give or take the two files' time scales.
+    const qint64 tolerance = qMax<qint64>(GST_MSECOND, copied.lastDuration / 2);
+    if (copied.pictures == 0 || qint64(copied.pictures) != written || inCopy.pictures != copied.pictures
+        || qAbs(inCopy.lastPts - copied.lastPts) > tolerance)
+        return fail(QStringLiteral("the copy holds %1 pictures up to %2 ns, of %3 read up to %4 ns, of %5 written")
+                        .arg(inCopy.pictures).arg(inCopy.lastPts).arg(copied.pictures).arg(copied.lastPts)
+                        .arg(written));
+    if (!copyHeaderTimes(fileName, copy->fileName()))
+        return fail(QStringLiteral("cannot carry the header's creation time over"));
+    const QFileDevice::Permissions mode = FileReplacement::modeToKeep(fileName).value_or(FilePermissions::newFileDefault());
+    if (FilePermissions::setFileMode(*copy, mode, &reason) == FilePermissions::ModeResult::Failed)
+        return fail(QStringLiteral("cannot set the file's mode: ") + reason);
+    if (!FileReplacement::syncToDisk(*copy))
+        return fail(QStringLiteral("cannot write the copy to the disk: ") + FileReplacement::writeFailure(*copy).reason);
+    const QDateTime modified = QFileInfo(fileName).lastModified();
+    // Nothing wrote the file since it was first looked at, and nothing writes it now.
+    if (fileStamp(fileName) != stamp || CH264VideoRecordingPipeline::recordingsInto(fileName) > 0
+        || RecordingMark::writerRuns(RecordingMark::read(fileName)) || isCancelled())
+        return fail(QStringLiteral("the recording changed meanwhile, or the repair was cancelled"));
+    if (!copy->setFileTime(modified, QFileDevice::FileModificationTime))
+        return fail(QStringLiteral("cannot keep the file's date"));
+    if (!FileReplacement::replaceFileWith(copy->fileName(), fileName))
+        return fail(QStringLiteral("cannot give the copy the recording's name"));
+    FileReplacement::dropCopyMark(*copy);
+    copy->setAutoRemove(false);
+    copy->close();
+    FileReplacement::syncFolder(QFileInfo(fileName).path());
+    RecordingMark::remove(fileName);
+    logLine(CLogger::LogLevelInfo, "Recording repaired", fileName,
+        QStringLiteral("%1 pictures up to %2 ms").arg(copied.pictures).arg(copied.lastPts / GST_MSECOND));
     return Repaired;
 }
 

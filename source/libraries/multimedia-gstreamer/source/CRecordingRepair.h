@@ -14,9 +14,14 @@ namespace GStreamer {
 // second, and at a normal stop the fragments' index (mfra) closing the file. Without that index
 // players read only the header's length and cannot seek, so the fragments are copied, picture
 // by picture, into one ordinary MP4 beside the file, which takes the file's name only once it
-// holds the same pictures up to the same last one.
+// holds the same pictures up to the same last one, the header's creation time, the tags and the
+// file's date.
+// Only a file the recorder marked as its own (RecordingMark) whose writer is gone and which
+// stays unchanged is touched; any other file is left as it is, whatever its shape. The caller
+// makes sure the project is this program's (its lock), so that no other copy writes into it.
 // Blocking: run it on a worker thread, never the GUI thread. Every wait is bounded by progress,
-// and the cancel flag, when given, ends a repair within a fraction of a second.
+// every walk of the file by its bytes, and the cancel flag, when given, ends a repair within a
+// fraction of a second.
 class CRecordingRepair
 {
 public:
@@ -30,7 +35,8 @@ public:
     {
         LeftAsItIs,
         Repaired,
-        Failed
+        Failed,
+        NoSpace // the drive would keep less than the reserve free: left as it is for now
     };
 
     explicit CRecordingRepair(const std::atomic<bool>* cancelled = nullptr);
@@ -38,14 +44,23 @@ public:
     // Reads only the file's header boxes and its last bytes.
     static Verdict inspect(const QString& fileName);
 
-    // The pictures whose bytes a Cut file holds, from its fragments' tables; -1 when unknown.
-    static qint64 writtenPictures(const QString& fileName);
+    // The pictures whose bytes a Cut file holds, from its fragments' tables; -1 when unknown or
+    // when the tables claim more than the file's bytes can hold. Stops at cancelled.
+    static qint64 writtenPictures(const QString& fileName, const std::atomic<bool>* cancelled = nullptr);
 
-    // Repairs fileName when it is Cut and no recording holds it; logs what it did and why.
+    // Repairs fileName when it carries the recorder's mark, no recording writes it and it is
+    // Cut; logs what it did and why.
     Outcome run(const QString& fileName);
 
     // Time without a single picture copied or read after which a repair gives up.
     static constexpr int StallTimeoutMs = 20000;
+    // How long a file must stay unchanged before it is copied.
+    static constexpr int DefaultQuietMs = 2000;
+    void setQuietTime(int ms) { m_quietMs = ms; }
+    // Free space a repair leaves on the drive, for a recording that runs beside it: 10 minutes
+    // of a 1080p stream at 8 Mbit/s.
+    static constexpr qint64 DefaultSpaceReserve = 600LL * 1024 * 1024;
+    void setSpaceReserve(qint64 bytes) { m_spaceReserve = bytes; }
 
 private:
     struct PictureCount
@@ -60,8 +75,12 @@ private:
                       const QString& target, PictureCount& count, QString* error);
     bool runToEnd(GstElement* pipeline, const std::atomic<quint64>& progress, QString* error);
     bool isCancelled() const { return m_cancelled && m_cancelled->load(); }
+    // Whether the file keeps stamp for the quiet time (false also when cancelled).
+    bool staysUnchanged(const QString& fileName, const QString& stamp);
 
     const std::atomic<bool>* m_cancelled = nullptr;
+    int m_quietMs = DefaultQuietMs;
+    qint64 m_spaceReserve = DefaultSpaceReserve;
 };
 
 } // namespace GStreamer
