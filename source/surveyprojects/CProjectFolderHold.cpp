@@ -5,9 +5,11 @@
 
 #include "CLogger.h"
 
+#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
+#include <QSysInfo>
 #include <QVector>
 
 #include <cerrno>
