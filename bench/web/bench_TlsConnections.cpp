@@ -7,6 +7,7 @@
 //   bench_TlsConnections [connections per round; default 100] [rounds; default 5]
 
 #include "peers/webservice/WebServiceSimulator.h"
+#include "support/BenchFigures.h"
 
 #include "CurlNetworkAccess.h"
 
@@ -21,24 +22,9 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 const char kSystemBundle[] = "/etc/ssl/certs/ca-certificates.crt";
-
-double seconds(const timeval& time)
-{
-    return time.tv_sec + time.tv_usec / 1e6;
-}
-
-double ownCpuSeconds()
-{
-    rusage usage {};
-    getrusage(RUSAGE_SELF, &usage);
-    return seconds(usage.ru_utime) + seconds(usage.ru_stime);
-}
 
 struct Figures
 {
@@ -76,24 +62,12 @@ Figures runCurl(const QString& bundle, const QUrl& url, int connections)
     QList<QByteArray> storage{"curl", "-s", "--cacert", bundle.toLocal8Bit()};
     for (int i = 0; i < connections; ++i)
         storage << "-o" << "/dev/null" << url.toEncoded();
-    std::vector<char*> argv;
-    for (QByteArray& item : storage)
-        argv.push_back(item.data());
-    argv.push_back(nullptr);
-    QElapsedTimer timer;
-    timer.start();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execvp(argv.front(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    rusage usage {};
-    if (pid < 0 || wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+    const ChildRun run = runChild(storage);
+    if (!run.ok) {
         std::fprintf(stderr, "curl failed\n");
         return Figures();
     }
-    return {(seconds(usage.ru_utime) + seconds(usage.ru_stime)) / connections, timer.nsecsElapsed() / 1e9 / connections};
+    return {cpuSecondsOf(run.usage) / connections, run.seconds / connections};
 }
 
 void keepFastest(Figures* best, const Figures& figures)

@@ -7,6 +7,7 @@
 //   bench_TlsPut [sizes in MiB, comma-separated; default 5,100,1024] [rounds; default 3]
 
 #include "peers/webservice/WebServiceSimulator.h"
+#include "support/BenchFigures.h"
 
 #include "AWSPutRequestHandle.h"
 #include "TovrinWebLibrary.h"
@@ -28,8 +29,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace Tovrin::Web;
 
@@ -76,21 +75,8 @@ double runCurl(const QStringList& arguments)
     QList<QByteArray> storage{QByteArrayLiteral("curl")};
     for (const QString& argument : arguments)
         storage.append(argument.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& item : storage)
-        argv.push_back(item.data());
-    argv.push_back(nullptr);
-    QElapsedTimer timer;
-    timer.start();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execvp(argv.front(), argv.data());
-        _exit(127);
-    }
-    int status = 0;
-    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
-        return -1;
-    return timer.nsecsElapsed() / 1e9;
+    const ChildRun run = runChild(storage);
+    return run.ok ? run.seconds : -1;
 }
 
 struct Way

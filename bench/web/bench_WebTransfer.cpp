@@ -27,9 +27,6 @@
 #include <cstdio>
 #include <functional>
 #include <memory>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 using namespace Tovrin::Web;
 
@@ -97,30 +94,16 @@ Figures runCurl(const QStringList& arguments, const QString& scratchFolder)
     storage.append(QByteArrayLiteral("curl"));
     for (const QString& argument : arguments)
         storage.append(argument.toLocal8Bit());
-    std::vector<char*> argv;
-    for (QByteArray& item : storage)
-        argv.push_back(item.data());
-    argv.push_back(nullptr);
-    QElapsedTimer timer;
-    timer.start();
-    const pid_t pid = fork();
-    if (pid == 0) {
-        execvp(argv.front(), argv.data());
-        _exit(127);
-    }
-    if (pid < 0)
+    const ChildRun run = runChild(storage);
+    if (run.seconds < 0)
         return figures;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid)
-        return figures;
-    figures.seconds = timer.nsecsElapsed() / 1e9;
-    figures.cpuSeconds = cpuSecondsOf(usage);
-    figures.peakKiB = usage.ru_maxrss;
+    figures.seconds = run.seconds;
+    figures.cpuSeconds = cpuSecondsOf(run.usage);
+    figures.peakKiB = run.usage.ru_maxrss;
     QFile peak(peakFile);
     if (measured && peak.open(QIODevice::ReadOnly))
         figures.peakKiB = peak.readAll().trimmed().split('\n').last().toLongLong();
-    figures.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    figures.ok = run.ok;
     return figures;
 }
 
