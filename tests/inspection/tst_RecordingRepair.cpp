@@ -170,6 +170,38 @@ bool otherRecordersFile(const QString& fileName, bool whole)
     return index > 4 && writeAll(fileName, bytes.left(index - 4));
 }
 
+// A stream as many cameras send it over RTSP: no frame rate in its caps nor in its own
+// parameters (a variable frame rate), so that no element can tell a picture's length.
+bool encodeWithoutRate(EncodedStream& stream, int frames)
+{
+    GstElement* pipeline = gst_parse_launch(
+        QStringLiteral("videotestsrc num-buffers=%1 pattern=ball ! video/x-raw,format=I420,width=160,height=120,"
+                       "framerate=%2/1 ! x264enc tune=zerolatency speed-preset=ultrafast bframes=0 key-int-max=%2 "
+                       "insert-vui=false ! h264parse config-interval=-1 ! video/x-h264,stream-format=byte-stream,"
+                       "alignment=au ! appsink name=sink sync=false").arg(frames).arg(Fps).toUtf8().constData(),
+        nullptr);
+    GstElement* sink = pipeline ? gst_bin_get_by_name(GST_BIN(pipeline), "sink") : nullptr;
+    if (!sink)
+        return false;
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 30 * GST_SECOND)) {
+        if (stream.caps.isEmpty()) {
+            GstCaps* caps = gst_caps_copy(gst_sample_get_caps(sample));
+            gst_structure_remove_field(gst_caps_get_structure(caps, 0), "framerate");
+            gchar* text = gst_caps_to_string(caps);
+            stream.caps = QByteArray(text, int(qstrlen(text)) + 1);
+            g_free(text);
+            gst_caps_unref(caps);
+        }
+        stream.buffers.append(gst_buffer_ref(gst_sample_get_buffer(sample)));
+        gst_sample_unref(sample);
+    }
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(sink);
+    gst_object_unref(pipeline);
+    return stream.buffers.size() == frames && !stream.caps.contains("framerate");
+}
+
 } // namespace
 
 // Recordings killed at a count of pictures (a child process records from the RTSP test peer and
@@ -229,11 +261,12 @@ private:
 
 private slots:
     // A cut recording of this process's recorder, its mark left: abort() ends it as a kill does.
-    // When repeatAt > 0, picture repeatAt comes with the time of the one before it.
+    // When repeatAt > 0, the stream has no frame rate and picture repeatAt comes a nanosecond
+    // after the one before it: apart for the recorder, one time stamp in the file's time scale.
     static bool recordCut(const QString& fileName, int frames, int repeatAt = -1)
     {
         EncodedStream stream;
-        if (!stream.encode(frames, 160, 120, Fps))
+        if (!(repeatAt > 0 ? encodeWithoutRate(stream, frames) : stream.encode(frames, 160, 120, Fps)))
             return false;
         CH264VideoRecordingPipeline recording;
         recording.setStreamCaps(stream.caps);
@@ -242,8 +275,8 @@ private slots:
         for (int i = 0; i < stream.buffers.size(); ++i) {
             GstBuffer* buffer = stream.copy(i);
             if (i == repeatAt) {
-                GST_BUFFER_PTS(buffer) = GST_BUFFER_PTS(stream.buffers.at(i - 1));
-                GST_BUFFER_DTS(buffer) = GST_BUFFER_DTS(stream.buffers.at(i - 1));
+                GST_BUFFER_PTS(buffer) = GST_BUFFER_PTS(stream.buffers.at(i - 1)) + 1;
+                GST_BUFFER_DTS(buffer) = GST_BUFFER_DTS(stream.buffers.at(i - 1)) + 1;
             }
             recording.processBuffer(buffer);
         }
@@ -665,8 +698,10 @@ private slots:
         QCOMPARE(CRecordingRepair::inspect(fileName), CRecordingRepair::Whole);
     }
 
-    // A recording holding two pictures with one time stamp (a camera sent one twice) is repaired
-    // to its true length, beside the mark of a cut recording the operator has deleted since.
+    // A recording of a stream without a frame rate holding two pictures with one time stamp (a
+    // camera sent them a hair apart, closer than a tick of the file's time scale): the parser
+    // gives the second no time, yet the recording is repaired to its true length, every picture
+    // kept up to the same last one; beside it the mark of a cut recording deleted since.
     void repeatedTimestampIsRepaired()
     {
         const QString project = m_dir.filePath("repeated/Pipe 13");
@@ -687,9 +722,9 @@ private slots:
         QCOMPARE(QDir(videos).entryList(QDir::Files | QDir::Hidden), QStringList{ "VID_0001.mp4" });
         const Mp4Probe probe = Mp4Probe::inspect(fileName);
         QCOMPARE(qint64(probe.decodedFrames), written);
-        // One picture took the time of the one before it: the last one's slot is one further on.
-        const qint64 trueMs = (written + 1) * 1000 / Fps;
-        QVERIFY2(qAbs(probe.durationMs - trueMs) <= 1000 / Fps,
+        // The last picture at its own time, shown for a frame's length.
+        const qint64 trueMs = written * 1000 / Fps;
+        QVERIFY2(qAbs(probe.durationMs - trueMs) <= 1000 / Fps / 2,
                  qPrintable(QStringLiteral("%1 ms for %2 pictures").arg(probe.durationMs).arg(written)));
     }
 };
