@@ -30,6 +30,8 @@
 
 #include <sys/stat.h>
 
+#include <thread>
+
 using Ulx::MultimediaTypes;
 using Ulx::GStreamer::CH264VideoRecordingPipeline;
 using Ulx::GStreamer::CRecordingRepair;
@@ -726,6 +728,68 @@ private slots:
         const qint64 trueMs = written * 1000 / Fps;
         QVERIFY2(qAbs(probe.durationMs - trueMs) <= 1000 / Fps / 2,
                  qPrintable(QStringLiteral("%1 ms for %2 pictures").arg(probe.durationMs).arg(written)));
+    }
+    // The repair's checks of its copy, each met by a fault that only it sees: a fragment the
+    // demuxer does not read (fewer pictures copied than the fragments' tables hold), another
+    // writer appending while the copy is made. Each leaves the recording as it is. A copy that
+    // goes on longer than the stall time, picture after picture, is not given up.
+    void theCopyIsCheckedBeforeItReplacesTheRecording_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("a fragment the demuxer does not read") << "unread";
+        QTest::newRow("a writer appending during the copy") << "appended";
+        QTest::newRow("a copy longer than the stall time") << "long";
+    }
+
+    void theCopyIsCheckedBeforeItReplacesTheRecording()
+    {
+        QFETCH(QString, fault);
+        // Longer than the repair's poll of its progress (a tenth of a second).
+        const int StallMs = 150;
+        const QString videos = m_dir.filePath("checks/" + fault) + "/";
+        QVERIFY(QDir().mkpath(videos));
+        const QString fileName = videos + "VID_0001.mp4";
+        QVERIFY(recordCut(fileName, fault == "long" ? 360 * Fps : 120));
+        QByteArray bytes = readAll(fileName);
+        int fragment = -1;
+        for (int i = 0; i < 3; ++i)
+            fragment = bytes.indexOf("moof", fragment + 1);
+        QVERIFY(fragment > 0);
+        if (fault == "unread") {
+            // The third fragment for a track the header does not have.
+            qToBigEndian<quint32>(2, bytes.data() + bytes.indexOf("tfhd", fragment) + 8);
+        }
+        QVERIFY(writeAll(fileName, bytes));
+        const QByteArray appended = box("free", QByteArray(16, '\0'));
+        std::thread writer([&] {
+            if (fault != "appended")
+                return;
+            // The mark names the copy just before it is made.
+            QDeadlineTimer deadline(Wait);
+            while (RecordingMark::read(fileName).copyName.isEmpty() && !deadline.hasExpired())
+                QThread::usleep(100);
+            QFile file(fileName);
+            if (file.open(QIODevice::Append))
+                file.write(appended);
+        });
+        CRecordingRepair repair;
+        repair.setQuietTime(100);
+        repair.setSpaceReserve(0);
+        repair.setStallTime(StallMs);
+        QElapsedTimer copying;
+        copying.start();
+        const CRecordingRepair::Outcome outcome = repair.run(fileName);
+        writer.join();
+        if (fault == "long") {
+            QCOMPARE(outcome, CRecordingRepair::Repaired);
+            // Several stall times long, for the check to have been met.
+            QVERIFY2(copying.elapsed() > 3 * StallMs, qPrintable(QStringLiteral("%1 ms").arg(copying.elapsed())));
+            return;
+        }
+        QCOMPARE(outcome, CRecordingRepair::Failed);
+        QCOMPARE(readAll(fileName), fault == "appended" ? bytes + appended : bytes);
+        QCOMPARE(QDir(videos).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 QStringList({ ".VID_0001.mp4.recording", "VID_0001.mp4" }));
     }
 };
 

@@ -521,7 +521,7 @@ bool CRecordingRepair::copyPictures(const char* description, const char* counted
 }
 
 // Runs the pipeline to its end of stream. A pipeline that goes on copying pictures is never cut
-// short; one that copies none for StallTimeoutMs is.
+// short; one that copies none for its stall time is.
 bool CRecordingRepair::runToEnd(GstElement* pipeline, const std::atomic<quint64>& progress, QString* error)
 {
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
@@ -529,7 +529,7 @@ bool CRecordingRepair::runToEnd(GstElement* pipeline, const std::atomic<quint64>
     GstBus* bus = gst_element_get_bus(pipeline);
     bool ended = false;
     quint64 seen = 0;
-    QDeadlineTimer stall(StallTimeoutMs);
+    QDeadlineTimer stall(m_stallMs);
     while (!isCancelled() && !stall.hasExpired()) {
         GstMessage* message = gst_bus_timed_pop_filtered(
             bus, BusPollMs * GST_MSECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
@@ -546,7 +546,7 @@ bool CRecordingRepair::runToEnd(GstElement* pipeline, const std::atomic<quint64>
         }
         if (progress.load() != seen) {
             seen = progress.load();
-            stall.setRemainingTime(StallTimeoutMs);
+            stall.setRemainingTime(m_stallMs);
         }
     }
     gst_object_unref(bus);
