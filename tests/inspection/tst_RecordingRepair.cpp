@@ -704,15 +704,33 @@ private slots:
     // camera sent them a hair apart, closer than a tick of the file's time scale): the parser
     // gives the second no time, yet the recording is repaired to its true length, every picture
     // kept up to the same last one; beside it the mark of a cut recording deleted since.
+    void repeatedTimestampIsRepaired_data()
+    {
+        QTest::addColumn<int>("repeatAt");
+        QTest::addColumn<int>("fragments");
+        QTest::newRow("in the middle") << 40 << 0;
+        // The file cut after the sixth fragment of half a second, which that pair ends.
+        QTest::newRow("the last two pictures") << 6 * Fps / 2 - 1 << 6;
+    }
+
     void repeatedTimestampIsRepaired()
     {
-        const QString project = m_dir.filePath("repeated/Pipe 13");
+        QFETCH(int, repeatAt);
+        QFETCH(int, fragments);
+        const QString project = m_dir.filePath(QStringLiteral("repeated%1/Pipe 13").arg(repeatAt));
         const QString videos = project + "/Videos/";
         QVERIFY(QDir().mkpath(videos));
         const QString fileName = videos + "VID_0001.mp4";
-        QVERIFY(recordCut(fileName, 120, 40));
+        QVERIFY(recordCut(fileName, 120, repeatAt));
+        if (fragments > 0) {
+            const QByteArray bytes = readAll(fileName);
+            int next = -1;
+            for (int i = 0; i <= fragments; ++i)
+                next = bytes.indexOf("moof", next + 1);
+            QVERIFY(next > 0 && writeAll(fileName, bytes.left(next - 4)));
+        }
         const qint64 written = CRecordingRepair::writtenPictures(fileName);
-        QVERIFY(written >= 90);
+        QVERIFY(written >= (fragments > 0 ? repeatAt + 1 : 90));
         // Beside it, the mark of a cut recording the operator has deleted since.
         QVERIFY(RecordingMark::leave(videos + "VID_0002.mp4"));
         CRecordingRepairService service;
@@ -729,14 +747,16 @@ private slots:
         QVERIFY2(qAbs(probe.durationMs - trueMs) <= 1000 / Fps / 2,
                  qPrintable(QStringLiteral("%1 ms for %2 pictures").arg(probe.durationMs).arg(written)));
     }
-    // The repair's checks of its copy, each met by a fault that only it sees: a fragment the
-    // demuxer does not read (fewer pictures copied than the fragments' tables hold), another
-    // writer appending while the copy is made. Each leaves the recording as it is. A copy that
-    // goes on longer than the stall time, picture after picture, is not given up.
+    // The repair's checks of its copy, each met by a fault: a fragment the demuxer does not read
+    // (fewer pictures copied than the fragments' tables hold), a picture the parser leaves out
+    // (the copy holds fewer than were read and ends a picture early), another writer appending
+    // while the copy is made. Each leaves the recording as it is. A copy that goes on longer
+    // than the stall time, picture after picture, is not given up.
     void theCopyIsCheckedBeforeItReplacesTheRecording_data()
     {
         QTest::addColumn<QString>("fault");
         QTest::newRow("a fragment the demuxer does not read") << "unread";
+        QTest::newRow("a picture the parser leaves out") << "delimiter";
         QTest::newRow("a writer appending during the copy") << "appended";
         QTest::newRow("a copy longer than the stall time") << "long";
     }
@@ -758,6 +778,11 @@ private slots:
         if (fault == "unread") {
             // The third fragment for a track the header does not have.
             qToBigEndian<quint32>(2, bytes.data() + bytes.indexOf("tfhd", fragment) + 8);
+        } else if (fault == "delimiter") {
+            // Its first picture's first unit made one that only marks where a picture begins.
+            const int data = fragment + int(qFromBigEndian<quint32>(bytes.constData() + fragment - 4)) + 4;
+            const int size = int(qFromBigEndian<quint32>(bytes.constData() + data));
+            bytes.replace(data + 4, size, QByteArray("\x09\xf0", 2) + QByteArray(size - 3, '\xff') + '\x80');
         }
         QVERIFY(writeAll(fileName, bytes));
         const QByteArray appended = box("free", QByteArray(16, '\0'));
