@@ -749,14 +749,16 @@ private slots:
     }
     // The repair's checks of its copy, each met by a fault: a fragment the demuxer does not read
     // (fewer pictures copied than the fragments' tables hold), a picture the parser leaves out
-    // (the copy holds fewer than were read and ends a picture early), another writer appending
-    // while the copy is made. Each leaves the recording as it is. A copy that goes on longer
+    // (the copy holds fewer than were read and ends a picture early), fragments whose times go
+    // back (the copy's last picture not at the last time read), another writer appending while
+    // the copy is made. Each leaves the recording as it is. A copy that goes on longer
     // than the stall time, picture after picture, is not given up.
     void theCopyIsCheckedBeforeItReplacesTheRecording_data()
     {
         QTest::addColumn<QString>("fault");
         QTest::newRow("a fragment the demuxer does not read") << "unread";
         QTest::newRow("a picture the parser leaves out") << "delimiter";
+        QTest::newRow("fragments whose times go back") << "back";
         QTest::newRow("a writer appending during the copy") << "appended";
         QTest::newRow("a copy longer than the stall time") << "long";
     }
@@ -778,6 +780,13 @@ private slots:
         if (fault == "unread") {
             // The third fragment for a track the header does not have.
             qToBigEndian<quint32>(2, bytes.data() + bytes.indexOf("tfhd", fragment) + 8);
+        } else if (fault == "back") {
+            // The last two fragments start at the beginning again: their pictures are copied
+            // after the others, the copy's last one no longer at the last time read.
+            for (int i = 0, at = bytes.size(); i < 2; ++i) {
+                at = bytes.lastIndexOf("tfdt", at - 1);
+                qToBigEndian<quint32>(0, bytes.data() + at + 8);
+            }
         } else if (fault == "delimiter") {
             // Its first picture's first unit made one that only marks where a picture begins.
             const int data = fragment + int(qFromBigEndian<quint32>(bytes.constData() + fragment - 4)) + 4;
