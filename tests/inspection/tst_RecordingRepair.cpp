@@ -30,6 +30,8 @@
 
 #include <sys/stat.h>
 
+#include <thread>
+
 using Ulx::MultimediaTypes;
 using Ulx::GStreamer::CH264VideoRecordingPipeline;
 using Ulx::GStreamer::CRecordingRepair;
@@ -170,6 +172,38 @@ bool otherRecordersFile(const QString& fileName, bool whole)
     return index > 4 && writeAll(fileName, bytes.left(index - 4));
 }
 
+// A stream as many cameras send it over RTSP: no frame rate in its caps nor in its own
+// parameters (a variable frame rate), so that no element can tell a picture's length.
+bool encodeWithoutRate(EncodedStream& stream, int frames)
+{
+    GstElement* pipeline = gst_parse_launch(
+        QStringLiteral("videotestsrc num-buffers=%1 pattern=ball ! video/x-raw,format=I420,width=160,height=120,"
+                       "framerate=%2/1 ! x264enc tune=zerolatency speed-preset=ultrafast bframes=0 key-int-max=%2 "
+                       "insert-vui=false ! h264parse config-interval=-1 ! video/x-h264,stream-format=byte-stream,"
+                       "alignment=au ! appsink name=sink sync=false").arg(frames).arg(Fps).toUtf8().constData(),
+        nullptr);
+    GstElement* sink = pipeline ? gst_bin_get_by_name(GST_BIN(pipeline), "sink") : nullptr;
+    if (!sink)
+        return false;
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    while (GstSample* sample = gst_app_sink_try_pull_sample(GST_APP_SINK(sink), 30 * GST_SECOND)) {
+        if (stream.caps.isEmpty()) {
+            GstCaps* caps = gst_caps_copy(gst_sample_get_caps(sample));
+            gst_structure_remove_field(gst_caps_get_structure(caps, 0), "framerate");
+            gchar* text = gst_caps_to_string(caps);
+            stream.caps = QByteArray(text, int(qstrlen(text)) + 1);
+            g_free(text);
+            gst_caps_unref(caps);
+        }
+        stream.buffers.append(gst_buffer_ref(gst_sample_get_buffer(sample)));
+        gst_sample_unref(sample);
+    }
+    gst_element_set_state(pipeline, GST_STATE_NULL);
+    gst_object_unref(sink);
+    gst_object_unref(pipeline);
+    return stream.buffers.size() == frames && !stream.caps.contains("framerate");
+}
+
 } // namespace
 
 // Recordings killed at a count of pictures (a child process records from the RTSP test peer and
@@ -229,11 +263,12 @@ private:
 
 private slots:
     // A cut recording of this process's recorder, its mark left: abort() ends it as a kill does.
-    // When repeatAt > 0, picture repeatAt comes with the time of the one before it.
+    // When repeatAt > 0, the stream has no frame rate and picture repeatAt comes a nanosecond
+    // after the one before it: apart for the recorder, one time stamp in the file's time scale.
     static bool recordCut(const QString& fileName, int frames, int repeatAt = -1)
     {
         EncodedStream stream;
-        if (!stream.encode(frames, 160, 120, Fps))
+        if (!(repeatAt > 0 ? encodeWithoutRate(stream, frames) : stream.encode(frames, 160, 120, Fps)))
             return false;
         CH264VideoRecordingPipeline recording;
         recording.setStreamCaps(stream.caps);
@@ -242,8 +277,8 @@ private slots:
         for (int i = 0; i < stream.buffers.size(); ++i) {
             GstBuffer* buffer = stream.copy(i);
             if (i == repeatAt) {
-                GST_BUFFER_PTS(buffer) = GST_BUFFER_PTS(stream.buffers.at(i - 1));
-                GST_BUFFER_DTS(buffer) = GST_BUFFER_DTS(stream.buffers.at(i - 1));
+                GST_BUFFER_PTS(buffer) = GST_BUFFER_PTS(stream.buffers.at(i - 1)) + 1;
+                GST_BUFFER_DTS(buffer) = GST_BUFFER_DTS(stream.buffers.at(i - 1)) + 1;
             }
             recording.processBuffer(buffer);
         }
@@ -665,17 +700,37 @@ private slots:
         QCOMPARE(CRecordingRepair::inspect(fileName), CRecordingRepair::Whole);
     }
 
-    // A recording holding two pictures with one time stamp (a camera sent one twice) is repaired
-    // to its true length, beside the mark of a cut recording the operator has deleted since.
+    // A recording of a stream without a frame rate holding two pictures with one time stamp (a
+    // camera sent them a hair apart, closer than a tick of the file's time scale): the parser
+    // gives the second no time, yet the recording is repaired to its true length, every picture
+    // kept up to the same last one; beside it the mark of a cut recording deleted since.
+    void repeatedTimestampIsRepaired_data()
+    {
+        QTest::addColumn<int>("repeatAt");
+        QTest::addColumn<int>("fragments");
+        QTest::newRow("in the middle") << 40 << 0;
+        // The file cut after the sixth fragment of half a second, which that pair ends.
+        QTest::newRow("the last two pictures") << 6 * Fps / 2 - 1 << 6;
+    }
+
     void repeatedTimestampIsRepaired()
     {
-        const QString project = m_dir.filePath("repeated/Pipe 13");
+        QFETCH(int, repeatAt);
+        QFETCH(int, fragments);
+        const QString project = m_dir.filePath(QStringLiteral("repeated%1/Pipe 13").arg(repeatAt));
         const QString videos = project + "/Videos/";
         QVERIFY(QDir().mkpath(videos));
         const QString fileName = videos + "VID_0001.mp4";
-        QVERIFY(recordCut(fileName, 120, 40));
+        QVERIFY(recordCut(fileName, 120, repeatAt));
+        if (fragments > 0) {
+            const QByteArray bytes = readAll(fileName);
+            int next = -1;
+            for (int i = 0; i <= fragments; ++i)
+                next = bytes.indexOf("moof", next + 1);
+            QVERIFY(next > 0 && writeAll(fileName, bytes.left(next - 4)));
+        }
         const qint64 written = CRecordingRepair::writtenPictures(fileName);
-        QVERIFY(written >= 90);
+        QVERIFY(written >= (fragments > 0 ? repeatAt + 1 : 90));
         // Beside it, the mark of a cut recording the operator has deleted since.
         QVERIFY(RecordingMark::leave(videos + "VID_0002.mp4"));
         CRecordingRepairService service;
@@ -687,10 +742,88 @@ private slots:
         QCOMPARE(QDir(videos).entryList(QDir::Files | QDir::Hidden), QStringList{ "VID_0001.mp4" });
         const Mp4Probe probe = Mp4Probe::inspect(fileName);
         QCOMPARE(qint64(probe.decodedFrames), written);
-        // One picture took the time of the one before it: the last one's slot is one further on.
-        const qint64 trueMs = (written + 1) * 1000 / Fps;
-        QVERIFY2(qAbs(probe.durationMs - trueMs) <= 1000 / Fps,
+        // The last picture at its own time, shown for a frame's length.
+        const qint64 trueMs = written * 1000 / Fps;
+        QVERIFY2(qAbs(probe.durationMs - trueMs) <= 1000 / Fps / 2,
                  qPrintable(QStringLiteral("%1 ms for %2 pictures").arg(probe.durationMs).arg(written)));
+    }
+    // The repair's checks of its copy, each met by a fault: a fragment the demuxer does not read
+    // (fewer pictures copied than the fragments' tables hold), a picture the parser leaves out
+    // (the copy holds fewer than were read and ends a picture early), fragments whose times go
+    // back (the copy's last picture not at the last time read), another writer appending while
+    // the copy is made. Each leaves the recording as it is. A copy that goes on longer
+    // than the stall time, picture after picture, is not given up.
+    void theCopyIsCheckedBeforeItReplacesTheRecording_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::newRow("a fragment the demuxer does not read") << "unread";
+        QTest::newRow("a picture the parser leaves out") << "delimiter";
+        QTest::newRow("fragments whose times go back") << "back";
+        QTest::newRow("a writer appending during the copy") << "appended";
+        QTest::newRow("a copy longer than the stall time") << "long";
+    }
+
+    void theCopyIsCheckedBeforeItReplacesTheRecording()
+    {
+        QFETCH(QString, fault);
+        // Longer than the repair's poll of its progress (a tenth of a second).
+        const int StallMs = 150;
+        const QString videos = m_dir.filePath("checks/" + fault) + "/";
+        QVERIFY(QDir().mkpath(videos));
+        const QString fileName = videos + "VID_0001.mp4";
+        QVERIFY(recordCut(fileName, fault == "long" ? 360 * Fps : 120));
+        QByteArray bytes = readAll(fileName);
+        int fragment = -1;
+        for (int i = 0; i < 3; ++i)
+            fragment = bytes.indexOf("moof", fragment + 1);
+        QVERIFY(fragment > 0);
+        if (fault == "unread") {
+            // The third fragment for a track the header does not have.
+            qToBigEndian<quint32>(2, bytes.data() + bytes.indexOf("tfhd", fragment) + 8);
+        } else if (fault == "back") {
+            // The last two fragments start at the beginning again: their pictures are copied
+            // after the others, the copy's last one no longer at the last time read.
+            for (int i = 0, at = bytes.size(); i < 2; ++i) {
+                at = bytes.lastIndexOf("tfdt", at - 1);
+                qToBigEndian<quint32>(0, bytes.data() + at + 8);
+            }
+        } else if (fault == "delimiter") {
+            // Its first picture's first unit made one that only marks where a picture begins.
+            const int data = fragment + int(qFromBigEndian<quint32>(bytes.constData() + fragment - 4)) + 4;
+            const int size = int(qFromBigEndian<quint32>(bytes.constData() + data));
+            bytes.replace(data + 4, size, QByteArray("\x09\xf0", 2) + QByteArray(size - 3, '\xff') + '\x80');
+        }
+        QVERIFY(writeAll(fileName, bytes));
+        const QByteArray appended = box("free", QByteArray(16, '\0'));
+        std::thread writer([&] {
+            if (fault != "appended")
+                return;
+            // The mark names the copy just before it is made.
+            QDeadlineTimer deadline(Wait);
+            while (RecordingMark::read(fileName).copyName.isEmpty() && !deadline.hasExpired())
+                QThread::usleep(100);
+            QFile file(fileName);
+            if (file.open(QIODevice::Append))
+                file.write(appended);
+        });
+        CRecordingRepair repair;
+        repair.setQuietTime(100);
+        repair.setSpaceReserve(0);
+        repair.setStallTime(StallMs);
+        QElapsedTimer copying;
+        copying.start();
+        const CRecordingRepair::Outcome outcome = repair.run(fileName);
+        writer.join();
+        if (fault == "long") {
+            QCOMPARE(outcome, CRecordingRepair::Repaired);
+            // Several stall times long, for the check to have been met.
+            QVERIFY2(copying.elapsed() > 3 * StallMs, qPrintable(QStringLiteral("%1 ms").arg(copying.elapsed())));
+            return;
+        }
+        QCOMPARE(outcome, CRecordingRepair::Failed);
+        QCOMPARE(readAll(fileName), fault == "appended" ? bytes + appended : bytes);
+        QCOMPARE(QDir(videos).entryList(QDir::Files | QDir::Hidden, QDir::Name),
+                 QStringList({ ".VID_0001.mp4.recording", "VID_0001.mp4" }));
     }
 };
 

@@ -193,6 +193,51 @@ qint64 picturesInFragments(QFile& file, qint64 fragmentsStart, const std::atomic
     return pictures;
 }
 
+// Two pictures of a stream without a frame rate that came less than a tick of the file's time
+// scale apart share one time stamp in the file; the parser gives the second no presentation
+// time, and the muxer refuses a picture without one. Such a picture, and one not after the
+// picture before it, is shown at the decoding time the parser gave it where that is after the
+// one before, else a millisecond after it (more than a tick of any time scale the muxer
+// picks), so the copy keeps every picture in its order.
+const GstClockTime RepeatedPictureStep = GST_MSECOND;
+
+struct LastTimes
+{
+    GstClockTime pts = GST_CLOCK_TIME_NONE;
+    GstClockTime dts = GST_CLOCK_TIME_NONE;
+};
+
+GstPadProbeReturn orderTimestamps(GstPad*, GstPadProbeInfo* info, gpointer data)
+{
+    auto* last = static_cast<LastTimes*>(data);
+    GstBuffer* buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+    if (!buffer || !GST_CLOCK_TIME_IS_VALID(last->pts)) {
+        // The first picture keeps what it has: the muxer tells one without a time.
+        if (buffer) {
+            last->pts = GST_BUFFER_PTS(buffer);
+            last->dts = GST_BUFFER_DTS_OR_PTS(buffer);
+        }
+        return GST_PAD_PROBE_OK;
+    }
+    const bool placed = GST_BUFFER_PTS_IS_VALID(buffer) && GST_BUFFER_PTS(buffer) > last->pts;
+    const bool decodable = GST_BUFFER_DTS_IS_VALID(buffer) && GST_CLOCK_TIME_IS_VALID(last->dts)
+                           && GST_BUFFER_DTS(buffer) > last->dts;
+    if (!placed || !decodable) {
+        buffer = gst_buffer_make_writable(buffer);
+        GST_PAD_PROBE_INFO_DATA(info) = buffer;
+        if (!placed)
+            GST_BUFFER_PTS(buffer) = GST_BUFFER_DTS_IS_VALID(buffer) && GST_BUFFER_DTS(buffer) > last->pts
+                                         ? GST_BUFFER_DTS(buffer)
+                                         : last->pts + RepeatedPictureStep;
+        if (!decodable)
+            GST_BUFFER_DTS(buffer) = qMin(GST_BUFFER_PTS(buffer),
+                                          (GST_CLOCK_TIME_IS_VALID(last->dts) ? last->dts : last->pts) + RepeatedPictureStep);
+    }
+    last->pts = GST_BUFFER_PTS(buffer);
+    last->dts = GST_BUFFER_DTS(buffer);
+    return GST_PAD_PROBE_OK;
+}
+
 // The creation and modification times of a moov's mvhd, tkhd and mdhd boxes: read from the
 // original's (times is empty), or written into the copy's.
 bool headerTimes(QFile& file, QList<quint64>& times, bool write)
@@ -459,6 +504,13 @@ bool CRecordingRepair::copyPictures(const char* description, const char* counted
     if (!target.isEmpty())
         setLocation(pipeline, "sink", target);
     Counter counter;
+    LastTimes lastTimes;
+    if (GstElement* parser = gst_bin_get_by_name(GST_BIN(pipeline), "parser")) {
+        GstPad* pad = gst_element_get_static_pad(parser, "src");
+        gst_pad_add_probe(pad, GST_PAD_PROBE_TYPE_BUFFER, orderTimestamps, &lastTimes, nullptr);
+        gst_object_unref(pad);
+        gst_object_unref(parser);
+    }
     const bool done = addCounter(pipeline, counted, "sink", &counter) && runToEnd(pipeline, counter.pictures, error);
     gst_element_set_state(pipeline, GST_STATE_NULL);
     gst_object_unref(pipeline);
@@ -469,7 +521,7 @@ bool CRecordingRepair::copyPictures(const char* description, const char* counted
 }
 
 // Runs the pipeline to its end of stream. A pipeline that goes on copying pictures is never cut
-// short; one that copies none for StallTimeoutMs is.
+// short; one that copies none for its stall time is.
 bool CRecordingRepair::runToEnd(GstElement* pipeline, const std::atomic<quint64>& progress, QString* error)
 {
     if (gst_element_set_state(pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
@@ -477,7 +529,7 @@ bool CRecordingRepair::runToEnd(GstElement* pipeline, const std::atomic<quint64>
     GstBus* bus = gst_element_get_bus(pipeline);
     bool ended = false;
     quint64 seen = 0;
-    QDeadlineTimer stall(StallTimeoutMs);
+    QDeadlineTimer stall(m_stallMs);
     while (!isCancelled() && !stall.hasExpired()) {
         GstMessage* message = gst_bus_timed_pop_filtered(
             bus, BusPollMs * GST_MSECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
@@ -494,7 +546,7 @@ bool CRecordingRepair::runToEnd(GstElement* pipeline, const std::atomic<quint64>
         }
         if (progress.load() != seen) {
             seen = progress.load();
-            stall.setRemainingTime(StallTimeoutMs);
+            stall.setRemainingTime(m_stallMs);
         }
     }
     gst_object_unref(bus);

@@ -54,6 +54,7 @@ public:
 
     // Time without a single picture copied or read after which a repair gives up.
     static constexpr int StallTimeoutMs = 20000;
+    void setStallTime(int ms) { m_stallMs = ms; }
     // How long a file must stay unchanged before it is copied.
     static constexpr int DefaultQuietMs = 2000;
     void setQuietTime(int ms) { m_quietMs = ms; }
@@ -80,6 +81,7 @@ private:
 
     const std::atomic<bool>* m_cancelled = nullptr;
     int m_quietMs = DefaultQuietMs;
+    int m_stallMs = StallTimeoutMs;
     qint64 m_spaceReserve = DefaultSpaceReserve;
 };
 
