@@ -348,6 +348,28 @@ private slots:
         QVERIFY2(grown < 16 * 1024, qPrintable(QStringLiteral("the log grew by %1 bytes").arg(grown)));
         evaluate(QStringLiteral("ScreenManager.close()"));
         QTRY_VERIFY_WITH_TIMEOUT(!item(QStringLiteral("MediaViewScreen")), WaitMs);
+
+        // Each view's download and decoded picture go with the view: the process's memory after
+        // many more views stays where it was after the first few, not a picture larger each time.
+        const qint64 pictureBytes = qint64(picture.width()) * picture.height() * 4;
+        qint64 settled = 0;
+        for (int view = 1; view <= 12; ++view) {
+            evaluate(QStringLiteral("ScreenManager.show('MediaViewScreen', { 'fileUrl': '%1' })")
+                         .arg(camera.baseUrl() + cameraPath));
+            QTRY_VERIFY_WITH_TIMEOUT((photo = item(QStringLiteral("mediaViewPhoto"))), WaitMs);
+            QTRY_COMPARE_WITH_TIMEOUT(photo->property("status").toInt(), 1, WaitMs);
+            evaluate(QStringLiteral("ScreenManager.close()"));
+            QTRY_VERIFY_WITH_TIMEOUT(!item(QStringLiteral("MediaViewScreen")), WaitMs);
+            QVERIFY(waitForFrame());
+            if (view == 3)
+                settled = PeakMemory::residentBytes();
+        }
+        const qint64 after = PeakMemory::residentBytes();
+        QVERIFY(settled > 0);
+        QVERIFY2(after - settled < 3 * pictureBytes,
+                 qPrintable(QStringLiteral("%1 MiB more after nine more views (a picture is %2 MiB)")
+                                .arg((after - settled) / 1048576)
+                                .arg(pictureBytes / 1048576)));
     }
 
     // Files named as photos that hold a giant PNG in an icon, a top-down bitmap or a 16-bit PNG
