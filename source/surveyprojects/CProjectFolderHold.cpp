@@ -5,11 +5,9 @@
 
 #include "CLogger.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QFileInfo>
 #include <QMutex>
-#include <QSysInfo>
 #include <QVector>
 
 #include <cerrno>
@@ -264,11 +262,9 @@ bool CProjectFolderHold::heldByAnotherProgram(const QString& projectPath)
 
 bool CProjectFolderHold::heldByThisProgram(const QString& projectPath)
 {
-    qint64 pid = 0;
-    QString host;
-    QString application;
-    return makeLock(projectPath)->getLockInfo(&pid, &host, &application)
-           && pid == QCoreApplication::applicationPid() && host == QSysInfo::machineHostName();
+    QByteArray contents;
+    return readLock(projectPath, contents) == LockRead::Read
+           && ProjectLockFile::judge(contents, ProjectLockFile::Judge::here()) == ProjectLockFile::Verdict::ThisProcess;
 }
 
 CProjectFolderHold::~CProjectFolderHold()

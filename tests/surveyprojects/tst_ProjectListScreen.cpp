@@ -358,13 +358,13 @@ private slots:
         QSignalSpy deleted(m_service.get(), &CProjectService::projectDeleted);
         QVERIFY(lockAsTabletA(path));
         controller.openProject();
-        QVERIFY(questions.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(questions.size(), 1, 10000);
         const QString question = questions.last().at(0).toString();
         QVERIFY2(question.startsWith("The project is locked by the tablet \"tablet-a\" since 3/5/26 7:45 AM."),
                  qPrintable(question));
         QVERIFY(!m_runtimeData->currentProject());
         controller.takeOverProject();
-        QVERIFY(opened.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(opened.size(), 1, 10000);
         QCOMPARE(m_runtimeData->currentProjectPath(), path);
         m_service->closeProject(m_runtimeData->currentProject());
         QVERIFY(closed.wait(10000));
@@ -373,7 +373,7 @@ private slots:
         QVERIFY(lockAsTabletA(path));
         controller.setCurrentProjectProxyIndex(controller.queryProjectProxyIndex("Quay"));
         controller.renameProject("Wharf");
-        QVERIFY(questions.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(questions.size(), 2, 10000);
         QVERIFY(QDir(path).exists());
         controller.takeOverProject();
         QTRY_COMPARE_WITH_TIMEOUT(renamed.size(), 2, 10000);
@@ -387,7 +387,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(controller.queryProjectProxyIndex("Wharf") >= 0, 10000);
         controller.setCurrentProjectProxyIndex(controller.queryProjectProxyIndex("Wharf"));
         controller.deleteProject();
-        QVERIFY(questions.wait(10000));
+        QTRY_COMPARE_WITH_TIMEOUT(questions.size(), 3, 10000);
         QVERIFY(QDir(renamedPath).exists());
         controller.takeOverProject();
         QTRY_COMPARE_WITH_TIMEOUT(deleted.size(), 2, 10000);
