@@ -282,9 +282,9 @@ private slots:
             }
             recording.processBuffer(buffer);
         }
-        // All but the fragment being gathered are in the file.
+        // All but the fragment being gathered (half a second's pictures) are in the file.
         QDeadlineTimer deadline(Wait);
-        while (CRecordingRepair::writtenPictures(fileName) < frames - Fps && !deadline.hasExpired())
+        while (CRecordingRepair::writtenPictures(fileName) < frames - Fps / 2 && !deadline.hasExpired())
             QTest::qWait(10);
         recording.abort();
         while (recording.isChangingState() && !deadline.hasExpired())
@@ -494,13 +494,25 @@ private slots:
         QVERIFY(otherRecordersFile(videos + "whole.mp4", true));
         QCOMPARE(CRecordingRepair::inspect(videos + "import.mp4"), CRecordingRepair::Cut);
         QVERIFY(QFile::copy(videos + "import.mp4", videos + "CAM0001.MP4"));
+        // Where the machine has ffmpeg: its fragmented files, with B-frames, a creation time, a
+        // location and a 90 degree matrix, one of them cut after its second fragment.
         const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-        if (!ffmpeg.isEmpty()) {
+        for (const QString& flags : { QStringLiteral("frag_keyframe+empty_moov+skip_trailer"),
+                                      QStringLiteral("frag_keyframe+empty_moov+skip_trailer+default_base_moof") }) {
+            if (ffmpeg.isEmpty())
+                break;
+            const QString name = videos + QStringLiteral("ffmpeg%1.mp4").arg(flags.size());
             QCOMPARE(QProcess::execute(ffmpeg, { "-loglevel", "error", "-f", "lavfi", "-i",
-                                                 "testsrc=size=160x120:rate=30:duration=3", "-c:v", "libx264",
-                                                 "-metadata", "title=Pipe", "-metadata:s:v", "rotate=90", "-movflags",
-                                                 "frag_keyframe+empty_moov+skip_trailer", videos + "ffmpeg.mp4" }),
+                                                 "testsrc=size=160x120:rate=30:duration=3", "-c:v", "libx264", "-g",
+                                                 "30", "-metadata", "title=Pipe", "-metadata",
+                                                 "creation_time=2024-05-01T10:00:00Z", "-metadata",
+                                                 "location=+52.1000+005.1000/", "-metadata:s:v", "rotate=90",
+                                                 "-movflags", flags, name }),
                      0);
+            QCOMPARE(CRecordingRepair::inspect(name), CRecordingRepair::Cut);
+            const QByteArray bytes = readAll(name);
+            const int third = bytes.indexOf("moof", bytes.indexOf("moof", bytes.indexOf("moof") + 1) + 1);
+            QVERIFY(third > 0 && writeAll(QString(name).replace(".mp4", "-cut.mp4"), bytes.left(third - 4)));
         }
         // Twenty finished recordings of the program's own.
         QVERIFY(recordStopped(videos + "VID_0001.mp4"));
