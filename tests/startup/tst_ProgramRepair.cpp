@@ -5,6 +5,16 @@
 #include "support/ProgramUnderTest.h"
 
 #include "CGstMultimediaLibrary.h"
+#include "CUlxSystemsLibrary.h"
+#include "CUlxSystemsLibraryPrivate.h"
+#include "CameraSimulator.h"
+#include "hx/CHXRemoteMediaStorageLogic.h"
+#include "hx/CTetronCommandRunner.h"
+#include "mediaimport/CMediaDownloadHandler.h"
+#include "mediaimport/CMediaImport.h"
+#include "mediaimport/CMediaImportService.h"
+#include "multimedia/CAbstractMediaDownload.h"
+#include "multimedia/CRemoteMediaStorage.h"
 #include "RecordingFiles.h"
 #include "inspection/CRecordingRepairService.h"
 #include "messages/TranslationHelper.h"
@@ -13,6 +23,8 @@
 #include "surveyprojects/CSurveyProject.h"
 
 #include <QDir>
+#include <QJsonObject>
+#include <QStandardPaths>
 #include <QQuickItem>
 #include <QQuickWindow>
 #include <QtTest>
@@ -148,6 +160,15 @@ bool recordCutInAChild(const QString& fileName)
         && RecordingMark::read(fileName).valid;
 }
 
+// Runs a command to its end; false when it could not or failed.
+bool runCommand(const QString& program, const QStringList& arguments)
+{
+    QProcess command;
+    command.setProcessChannelMode(QProcess::ForwardedChannels);
+    command.start(program, arguments);
+    return command.waitForFinished(Wait) && command.exitStatus() == QProcess::NormalExit && command.exitCode() == 0;
+}
+
 // Waits, as QTRY does, until the program has said or done what until() asks.
 template <typename Until>
 bool waitFor(Until until, int ms = kProgramStepMs)
@@ -185,6 +206,7 @@ private slots:
     }
 
     void startReadsNothingOfFinishedRecordings();
+    void othersFilesAreLeftAsTheyAreAndOursMadeWhole();
     void cutRecordingWithoutSpaceIsToldOnceOnScreen();
 };
 
@@ -221,6 +243,96 @@ void tst_ProgramRepair::startReadsNothingOfFinishedRecordings()
     qInfo("Bytes read by the start: %lld without recordings, %lld with 4000 finished ones", read[0], read[1]);
     // One box header of each of the 4000 files would come to 32 KiB.
     QVERIFY2(read[1] - read[0] < 16 * 1024, qPrintable(QString::number(read[1] - read[0])));
+}
+
+void tst_ProgramRepair::othersFilesAreLeftAsTheyAreAndOursMadeWhole()
+{
+    // Videos of other recorders, fragmented and cut short as ours are, beside a recording of ours
+    // a kill cut short.
+    RepairProgram program;
+    const QString project = makeProject(program.home(), QStringLiteral("Pipe 9"));
+    QVERIFY(!project.isEmpty());
+    const QString videos = project + QStringLiteral("Videos/");
+    const QString elsewhere = program.home() + QStringLiteral("/elsewhere/");
+    QVERIFY(QDir().mkpath(elsewhere));
+    QVERIFY(otherRecordersFile(videos + QStringLiteral("import.mp4"), false));
+    QVERIFY(otherRecordersFile(videos + QStringLiteral("CAM0001.MP4"), false));
+    QVERIFY(otherRecordersFile(elsewhere + QStringLiteral("card.mp4"), false));
+    QVERIFY(otherRecordersFile(elsewhere + QStringLiteral("camera.mp4"), false));
+    const QString ffmpeg = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpeg.isEmpty()) {
+        qInfo("No ffmpeg on this machine: no file of its own among the others");
+    } else {
+        QVERIFY(runCommand(ffmpeg, {"-loglevel", "error", "-f", "lavfi", "-i", "testsrc=size=160x120:rate=30:duration=2",
+                                    "-c:v", "libx264", "-g", "15", "-metadata", "creation_time=2021-04-05T06:07:08Z",
+                                    "-metadata", "location=+52.1000+005.1000/", "-metadata:s:v", "rotate=90",
+                                    "-movflags", "frag_keyframe+empty_moov+skip_trailer", videos + "ffmpeg.mp4"}));
+    }
+
+    // One brought in by the program's media import, one downloaded from the camera.
+    {
+        CMediaImportService imports;
+        const auto import = imports.createImport({elsewhere + "card.mp4"}, {videos + "CARD0001.mp4"});
+        QVERIFY(import);
+        // Told through this thread's event loop, which has not run since the start.
+        QSignalSpy finished(import.get(), &CMediaImport::finished);
+        QVERIFY(waitFor([&] { return finished.size() > 0; }));
+        QCOMPARE(import->result(), CMediaImport::Success);
+        QCOMPARE(readAll(videos + "CARD0001.mp4"), readAll(elsewhere + "card.mp4"));
+    }
+    {
+        Ulx::CUlxSystemsLibrary::initialize();
+        CameraSimulator camera;
+        if (!camera.start())
+            QSKIP("python3 could not start the camera simulator");
+        QVERIFY(camera.addFile(QJsonObject{{"path", "/SD/DCIM/100MEDIA/MOV0009.MP4"}, {"format", "MP4"},
+                                           {"contentBase64", QString::fromLatin1(readAll(elsewhere + "camera.mp4").toBase64())}}));
+        Ulx::Communication::CTetronCommandRunner runner;
+        Ulx::Multimedia::CHXRemoteMediaStorageLogic logic(Ulx::CUlxSystemsLibraryPrivate::instance(), &runner);
+        Ulx::CUlxSystemsLibraryPrivate::instance()->installLogics(nullptr, &logic, nullptr, nullptr, nullptr);
+        const auto installed = qScopeGuard([] {
+            Ulx::CUlxSystemsLibraryPrivate::instance()->installLogics(nullptr, nullptr, nullptr, nullptr, nullptr);
+        });
+        Ulx::Multimedia::CRemoteMediaStorage* storage = Ulx::CUlxSystemsLibrary::remoteMediaStorage();
+        storage->requestFileList();
+        QVector<Ulx::Multimedia::CRemoteFileInfo> listed;
+        QVERIFY(waitFor([&] {
+            for (const auto& file : storage->fileList())
+                if (file.fileUrl().endsWith(QLatin1String("MOV0009.MP4")))
+                    listed = {file};
+            return !listed.isEmpty();
+        }));
+        CMediaDownloadHandler downloads;
+        const auto download = downloads.startDownload(listed, {}, {}, project + "Photos/", videos);
+        QVERIFY(download);
+        QSignalSpy finished(download.get(), &Ulx::Multimedia::CAbstractMediaDownload::finished);
+        QVERIFY(waitFor([&] { return finished.size() > 0; }));
+        QCOMPARE(readAll(videos + "MOV0009.MP4"), readAll(elsewhere + "camera.mp4"));
+    }
+    const QString ours = videos + QStringLiteral("VID_0001.mp4");
+    QVERIFY(recordCutInAChild(ours));
+    QStringList others = QDir(videos).entryList(QDir::Files | QDir::Hidden, QDir::Name);
+    others.removeAll(QStringLiteral("VID_0001.mp4"));
+    others.removeAll(QStringLiteral(".VID_0001.mp4.recording"));
+    QCOMPARE(others.size(), ffmpeg.isEmpty() ? 4 : 5);
+    QStringList before;
+    for (const QString& name : others)
+        before << name + QLatin1Char(' ') + fileState(videos + name);
+
+    QVERIFY2(startAndWaitForWindow(program), qPrintable(program.outputTail()));
+    program.send(QStringLiteral("open %1\n").arg(project).toUtf8());
+    QVERIFY2(waitFor([&] { return program.timesSaid(QStringLiteral("PROGRAM checked ") + project) == 1; }, Wait),
+             qPrintable(program.outputTail()));
+    QCOMPARE(program.timesSaid(QStringLiteral("PROGRAM repaired ")), 1);
+    QCOMPARE(program.timesSaid(QStringLiteral("PROGRAM repaired ") + ours), 1);
+    QVERIFY(endProgram(program));
+
+    QStringList after;
+    for (const QString& name : others)
+        after << name + QLatin1Char(' ') + fileState(videos + name);
+    QCOMPARE(after, before);
+    QCOMPARE(CRecordingRepair::inspect(ours), CRecordingRepair::Whole);
+    QVERIFY(!RecordingMark::read(ours).valid);
 }
 
 void tst_ProgramRepair::cutRecordingWithoutSpaceIsToldOnceOnScreen()
