@@ -323,14 +323,14 @@ void tst_ProgramRepair::othersFilesAreLeftAsTheyAreAndOursMadeWhole()
     program.send(QStringLiteral("open %1\n").arg(project).toUtf8());
     QVERIFY2(waitFor([&] { return program.timesSaid(QStringLiteral("PROGRAM checked ") + project) == 1; }, Wait),
              qPrintable(program.outputTail()));
-    QCOMPARE(program.timesSaid(QStringLiteral("PROGRAM repaired ")), 1);
-    QCOMPARE(program.timesSaid(QStringLiteral("PROGRAM repaired ") + ours), 1);
     QVERIFY(endProgram(program));
 
     QStringList after;
     for (const QString& name : others)
         after << name + QLatin1Char(' ') + fileState(videos + name);
     QCOMPARE(after, before);
+    QCOMPARE(program.timesSaid(QStringLiteral("PROGRAM repaired ")), 1);
+    QCOMPARE(program.timesSaid(QStringLiteral("PROGRAM repaired ") + ours), 1);
     QCOMPARE(CRecordingRepair::inspect(ours), CRecordingRepair::Whole);
     QVERIFY(!RecordingMark::read(ours).valid);
 }
