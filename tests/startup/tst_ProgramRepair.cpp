@@ -5,6 +5,7 @@
 #include "support/ProgramUnderTest.h"
 
 #include "CGstMultimediaLibrary.h"
+#include "RecordingFiles.h"
 #include "CUlxSystemsLibrary.h"
 #include "CUlxSystemsLibraryPrivate.h"
 #include "CameraSimulator.h"
@@ -15,7 +16,6 @@
 #include "mediaimport/CMediaImportService.h"
 #include "multimedia/CAbstractMediaDownload.h"
 #include "multimedia/CRemoteMediaStorage.h"
-#include "RecordingFiles.h"
 #include "inspection/CRecordingRepairService.h"
 #include "messages/TranslationHelper.h"
 #include "surveyprojects/CProjectService.h"
@@ -24,9 +24,9 @@
 
 #include <QDir>
 #include <QJsonObject>
-#include <QStandardPaths>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QStandardPaths>
 #include <QtTest>
 
 #include <unistd.h>
