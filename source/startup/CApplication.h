@@ -49,6 +49,7 @@ public:
     CProjectService* projectService() const { return m_projectService; }
     CDrawingTemplateService* drawingTemplateService() const { return m_drawingTemplateService; }
     CMediaImportService* mediaImportService() const { return m_mediaImportService; }
+    CRecordingRepairService* recordingRepairService() const { return m_recordingRepairService; }
 
     // Ends the event loop, after asking for the saves of the settings and the runtime data when
     // saveState is set; it does not wait for the disk.
