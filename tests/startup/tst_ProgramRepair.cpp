@@ -29,6 +29,8 @@
 #include <QStandardPaths>
 #include <QtTest>
 
+#include <csignal>
+
 #include <unistd.h>
 
 using namespace RecordingFiles;
@@ -319,11 +321,33 @@ void tst_ProgramRepair::othersFilesAreLeftAsTheyAreAndOursMadeWhole()
     for (const QString& name : others)
         before << name + QLatin1Char(' ') + fileState(videos + name);
 
+    // And another program still recording into the project, a fragment every two seconds, what
+    // it writes also going outside the project; it goes on until the program has ended.
+    const QString gstLaunch = QStandardPaths::findExecutable(QStringLiteral("gst-launch-1.0"));
+    QVERIFY(!gstLaunch.isEmpty());
+    const QString live = videos + QStringLiteral("live.mp4");
+    QProcess writer;
+    writer.setProcessChannelMode(QProcess::ForwardedChannels);
+    writer.start(gstLaunch, {"-e", "-q", "videotestsrc", "is-live=true", "!", "video/x-raw,width=160,height=120,framerate=30/1",
+                             "!", "x264enc", "key-int-max=30", "!", "h264parse", "!", "mp4mux", "fragment-duration=2000",
+                             "!", "tee", "name=t", "!", "queue", "!", "filesink", "location=" + live, "t.", "!", "queue",
+                             "!", "filesink", "location=" + elsewhere + "live.mp4"});
+    const auto stopWriter = qScopeGuard([&writer] { writer.kill(); writer.waitForFinished(Wait); });
+    QVERIFY(writer.waitForStarted(Wait));
+    QVERIFY(waitFor([&] { return CRecordingRepair::inspect(live) == CRecordingRepair::Cut; }, Wait));
+    const quint64 liveInode = inodeOf(live);
+
     QVERIFY2(startAndWaitForWindow(program), qPrintable(program.outputTail()));
     program.send(QStringLiteral("open %1\n").arg(project).toUtf8());
     QVERIFY2(waitFor([&] { return program.timesSaid(QStringLiteral("PROGRAM checked ") + project) == 1; }, Wait),
              qPrintable(program.outputTail()));
     QVERIFY(endProgram(program));
+    QCOMPARE(writer.state(), QProcess::Running);
+    ::kill(pid_t(writer.processId()), SIGINT);
+    QVERIFY(writer.waitForFinished(Wait) && writer.exitCode() == 0);
+    QCOMPARE(inodeOf(live), liveInode);
+    QCOMPARE(CRecordingRepair::inspect(live), CRecordingRepair::Whole);
+    QVERIFY(readAll(live) == readAll(elsewhere + "live.mp4"));
 
     QStringList after;
     for (const QString& name : others)
