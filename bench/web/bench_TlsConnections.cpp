@@ -6,7 +6,7 @@
 // the rounds alternate and the fastest counts, since the machine may be busy.
 //   bench_TlsConnections [connections per round; default 100] [rounds; default 5]
 
-#include "peers/webservice/WebServiceSimulator.h"
+#include "TrustedSimulator.h"
 #include "support/BenchFigures.h"
 
 #include "CurlNetworkAccess.h"
@@ -89,11 +89,9 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     WebServiceSimulator::Tls tls;
-    QString error;
-    if (!dir.isValid() || !WebServiceSimulator::makeCertificates(dir.path(), &tls, &error)) {
-        std::fprintf(stderr, "cannot make certificates: %s\n", qPrintable(error));
+    WebServiceSimulator sim;
+    if (!dir.isValid() || !startTrustedSimulator(sim, dir.path(), tls))
         return 1;
-    }
     // curl is given the same certificates the program trusts.
     const QString bundle = dir.filePath(QStringLiteral("bundle.pem"));
     QFile system(QString::fromLatin1(kSystemBundle));
@@ -106,16 +104,6 @@ int main(int argc, char** argv)
     const QByteArray systemCertificates = system.readAll();
     combined.write(systemCertificates + ca.readAll());
     combined.close();
-    QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
-    trusting.addCaCertificates(tls.caFile);
-    QSslConfiguration::setDefaultConfiguration(trusting);
-
-    WebServiceSimulator sim;
-    if (!sim.start(QJsonObject{{QStringLiteral("accounts"), QJsonArray()}, {QStringLiteral("projects"), QJsonArray()}},
-                   tls)) {
-        std::fprintf(stderr, "cannot start the web-service simulator (python3)\n");
-        return 1;
-    }
     const QUrl url(sim.rootUrl() + QStringLiteral("bench/nothing-here"));
     Tovrin::Shared::CurlNetworkAccess manager;
 

@@ -6,7 +6,7 @@
 // alternating rounds counts, since the machine may be busy.
 //   bench_TlsPut [sizes in MiB, comma-separated; default 5,100,1024] [rounds; default 3]
 
-#include "peers/webservice/WebServiceSimulator.h"
+#include "TrustedSimulator.h"
 #include "support/BenchFigures.h"
 
 #include "AWSPutRequestHandle.h"
@@ -102,21 +102,9 @@ int main(int argc, char** argv)
 
     QTemporaryDir dir;
     WebServiceSimulator::Tls tls;
-    QString error;
-    if (!dir.isValid() || !WebServiceSimulator::makeCertificates(dir.path(), &tls, &error)) {
-        std::fprintf(stderr, "cannot make certificates: %s\n", qPrintable(error));
-        return 1;
-    }
-    QSslConfiguration trusting = QSslConfiguration::defaultConfiguration();
-    trusting.addCaCertificates(tls.caFile);
-    QSslConfiguration::setDefaultConfiguration(trusting);
-
     WebServiceSimulator sim;
-    if (!sim.start(QJsonObject{{QStringLiteral("accounts"), QJsonArray()}, {QStringLiteral("projects"), QJsonArray()}},
-                   tls)) {
-        std::fprintf(stderr, "cannot start the web-service simulator (python3)\n");
+    if (!dir.isValid() || !startTrustedSimulator(sim, dir.path(), tls))
         return 1;
-    }
     const QString stored = sim.storedObject(QStringLiteral("bench"), QStringLiteral("big.bin"));
     const QString putUrl = sim.presign(QStringLiteral("PUT"), QStringLiteral("storage/objects/bench/big.bin"));
     QNetworkAccessManager manager;
