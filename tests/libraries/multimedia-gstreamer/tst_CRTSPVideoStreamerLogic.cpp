@@ -634,19 +634,23 @@ private slots:
         QVERIFY(waitForState(logic, MultimediaTypes::StreamingStopped, FirstFrameWait));
     }
 
+    // A picture the streaming thread is handing over while the logic goes must not reach its
+    // deleted sinks; a fast stream, torn down again and again, meets that moment.
     void destroyingARunningLogicIsClean()
     {
-        RtspPeer peer;
+        RtspPeer peer({ "--width", "64", "--height", "48", "--fps", "240" });
         QVERIFY(peer.start());
-        auto* logic = new CRTSPVideoStreamerLogic;
         TestVideoSurface surface;
-        logic->videoSurfaceSink()->setVideoSurface(&surface);
-        configure(*logic, peer.url("/stream"));
-        logic->start();
-        QVERIFY(waitForState(*logic, MultimediaTypes::StreamingRunning, FirstFrameWait));
-        delete logic;
-        // Frames queued before the tear-down must not reach a deleted sink.
-        QCoreApplication::processEvents();
+        for (int round = 0; round < 20; ++round) {
+            auto* logic = new CRTSPVideoStreamerLogic;
+            logic->videoSurfaceSink()->setVideoSurface(&surface);
+            configure(*logic, peer.url("/stream"));
+            logic->start();
+            QVERIFY(waitForState(*logic, MultimediaTypes::StreamingRunning, FirstFrameWait));
+            delete logic;
+            // Frames queued before the tear-down must not reach a deleted sink.
+            QCoreApplication::processEvents();
+        }
     }
 };
 

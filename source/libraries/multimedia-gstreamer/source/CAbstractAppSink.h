@@ -5,6 +5,7 @@
 #include <gst/app/gstappsink.h>
 
 #include <atomic>
+#include <memory>
 
 namespace Ulx {
 namespace GStreamer {
@@ -38,6 +39,15 @@ protected:
 
     // Set on the GUI thread, read by the streaming thread's callbacks.
     std::atomic<GstAppSink*> m_appSink { nullptr };
+
+private:
+    struct Link;
+    using SharedLink = std::shared_ptr<Link>;
+    static void releaseLink(gpointer userData);
+
+    // What the element's callbacks reach this object through; GStreamer keeps its own share
+    // until a callback already under way has returned.
+    std::shared_ptr<Link> m_link;
 };
 
 } // namespace GStreamer
