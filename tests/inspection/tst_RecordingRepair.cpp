@@ -670,14 +670,21 @@ private slots:
         repair.setQuietTime(100);
         repair.setSpaceReserve(0);
         repair.setStallTime(StallMs);
-        QElapsedTimer copying;
-        copying.start();
+        if (fault == "long") {
+            // Time passes here only as the copy grows, a millisecond for each KiB it holds: the
+            // copy lasts many stall times yet never pauses for one, however busy the machine.
+            const int StallKiB = 512;
+            QVERIFY(bytes.size() > 8 * StallKiB * 1024);
+            repair.setStallTime(StallKiB);
+            repair.setStallClock([&fileName, &videos] {
+                const QString copy = RecordingMark::read(fileName).copyName;
+                return copy.isEmpty() ? qint64(0) : QFileInfo(videos + copy).size() / 1024;
+            });
+        }
         const CRecordingRepair::Outcome outcome = repair.run(fileName);
         writer.join();
         if (fault == "long") {
             QCOMPARE(outcome, CRecordingRepair::Repaired);
-            // Several stall times long, for the check to have been met.
-            QVERIFY2(copying.elapsed() > 3 * StallMs, qPrintable(QStringLiteral("%1 ms").arg(copying.elapsed())));
             return;
         }
         QCOMPARE(outcome, CRecordingRepair::Failed);

@@ -529,10 +529,21 @@ bool CRecordingRepair::runToEnd(GstElement* pipeline, const std::atomic<quint64>
     GstBus* bus = gst_element_get_bus(pipeline);
     bool ended = false;
     quint64 seen = 0;
-    QDeadlineTimer stall(m_stallMs);
-    while (!isCancelled() && !stall.hasExpired()) {
+    const auto now = [this] { return m_now ? m_now() : QDeadlineTimer::current().deadline(); };
+    qint64 stallAt = now() + m_stallMs;
+    // Looked at many times within a stall time.
+    const qint64 pollMs = qBound(1, m_stallMs / 20, BusPollMs);
+    while (!isCancelled()) {
+        // Progress is looked at before the time, so that a look held up by a busy machine never
+        // gives up on pictures copied meanwhile.
+        if (progress.load() != seen) {
+            seen = progress.load();
+            stallAt = now() + m_stallMs;
+        } else if (now() >= stallAt) {
+            break;
+        }
         GstMessage* message = gst_bus_timed_pop_filtered(
-            bus, BusPollMs * GST_MSECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
+            bus, pollMs * GST_MSECOND, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
         if (message) {
             ended = GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
             if (!ended) {
@@ -543,10 +554,6 @@ bool CRecordingRepair::runToEnd(GstElement* pipeline, const std::atomic<quint64>
             }
             gst_message_unref(message);
             break;
-        }
-        if (progress.load() != seen) {
-            seen = progress.load();
-            stall.setRemainingTime(m_stallMs);
         }
     }
     gst_object_unref(bus);

@@ -3,6 +3,7 @@
 #include <QString>
 
 #include <atomic>
+#include <functional>
 
 typedef struct _GstElement GstElement;
 
@@ -55,6 +56,9 @@ public:
     // Time without a single picture copied or read after which a repair gives up.
     static constexpr int StallTimeoutMs = 20000;
     void setStallTime(int ms) { m_stallMs = ms; }
+    // The milliseconds the stall time is measured in; the monotonic clock unless a test sets
+    // its own.
+    void setStallClock(std::function<qint64()> now) { m_now = std::move(now); }
     // How long a file must stay unchanged before it is copied.
     static constexpr int DefaultQuietMs = 2000;
     void setQuietTime(int ms) { m_quietMs = ms; }
@@ -82,6 +86,7 @@ private:
     const std::atomic<bool>* m_cancelled = nullptr;
     int m_quietMs = DefaultQuietMs;
     int m_stallMs = StallTimeoutMs;
+    std::function<qint64()> m_now;
     qint64 m_spaceReserve = DefaultSpaceReserve;
 };
 
