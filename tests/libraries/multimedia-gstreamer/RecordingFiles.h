@@ -61,7 +61,7 @@ inline QString fileState(const QString& path)
 {
     const QFileInfo info(path);
     return QString::fromLatin1(QCryptographicHash::hash(readAll(path), QCryptographicHash::Sha1).toHex())
-           + QStringLiteral(" %1 %2").arg(info.lastModified().toMSecsSinceEpoch()).arg(QFileInfo(path).size())
+           + QStringLiteral(" %1 %2").arg(info.lastModified().toMSecsSinceEpoch()).arg(info.size())
            + QStringLiteral(" %1").arg(inodeOf(path));
 }
 
