@@ -284,7 +284,12 @@ void tst_CRVQConnectionController::shutdownReleasesThenPowersOffThenCloses()
     QCOMPARE(controlSpy.count(), 1);
     QTRY_COMPARE(m_controller->state(), CAbstractConnectionController::StateDisconnected);
     const QList<FrameKey> expected = {{253, 2, QByteArray(1, 1)}, {16, 0, QByteArray(1, 10)}};
-    QCOMPARE(framesSince(*m_simulator, before), expected);
+    // From the release on: a keep-alive sent before the shutdown began may reach the system
+    // after the count above, or be sent again while it waits for its answer.
+    QList<FrameKey> sent = framesSince(*m_simulator, before);
+    while (!sent.isEmpty() && !(sent.first() == expected.first()))
+        sent.removeFirst();
+    QCOMPARE(sent, expected);
     QVERIFY(m_simulator->shutdownReceived());
     QVERIFY(m_simulator->controlAvailable());
     QCOMPARE(m_controller->systemType(), CommunicationTypes::SystemTypeUnknown);
